@@ -1,0 +1,934 @@
+#include "dataset.h"
+
+#include "connection.h"
+#include "datasource.h"
+#include "errors.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+const QString NotEditing = QStringLiteral("Набор данных не находится в режиме редактирования или вставки");
+
+// The ODBC driver for SQLite reports Cyrillic column names with junk after a NUL.
+QString cleanName(QString name)
+{
+    const qsizetype nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+bool lessValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x < y;
+    return a.toString() < b.toString();
+}
+
+QLocale displayLocale()
+{
+    QLocale l = QLocale::system();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+// The locale's long time format without the time zone, as on a desk clock.
+QString longTimeFormat(const QLocale &l)
+{
+    QString f = l.timeFormat(QLocale::LongFormat);
+    f.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return f.trimmed();
+}
+
+QDate fixTwoDigitYear(QDate d, const QString &format)
+{
+    // "yy" reads as 19yy; a desk register of this age means 1950–2049.
+    if (d.isValid() && !format.contains(QLatin1String("yyyy")) && d.year() < 1950)
+        d = d.addYears(100);
+    return d;
+}
+} // namespace
+
+Dataset::Dataset(Kind kind, const QString &objectName, Connection *connection, QObject *parent)
+    : QObject(parent), m_kind(kind), m_connection(connection)
+{
+    setObjectName(objectName);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setTableName(const QString &table)
+{
+    close();
+    m_table = table;
+}
+
+void Dataset::clearSql()
+{
+    close();
+    m_sql.clear();
+}
+
+void Dataset::addSql(const QString &text)
+{
+    close();
+    m_sql.append(text);
+}
+
+void Dataset::setMasterLink(DataSource *master, const QString &detailField, const QString &masterField)
+{
+    m_master = master;
+    m_detailField = detailField;
+    m_masterField = masterField;
+    if (!master)
+        return;
+    master->addDetail(this);
+    auto changed = [this] { onMasterChanged(); };
+    connect(master, &DataSource::datasetChanged, this, changed);
+    connect(master, &DataSource::activeChanged, this, changed);
+    connect(master, &DataSource::rowsReset, this, changed);
+    connect(master, &DataSource::currentChanged, this, changed);
+    connect(master, &DataSource::rowChanged, this, changed);
+    connect(master, &DataSource::stateChanged, this, changed);
+}
+
+void Dataset::attachSource(DataSource *s)
+{
+    m_sources.append(s);
+}
+
+void Dataset::detachSource(DataSource *s)
+{
+    m_sources.removeAll(s);
+}
+
+// ---- opening and closing
+
+QString Dataset::statement() const
+{
+    if (m_kind == Kind::Query)
+        return sqlText();
+    return QStringLiteral("SELECT * FROM ") + m_table;
+}
+
+void Dataset::throwDb(const QSqlQuery &q, const QString &sql) const
+{
+    QString msg = databaseMessage(q.lastError());
+    if (msg.isEmpty())
+        msg = QStringLiteral("Ошибка базы данных");
+    throw DatabaseError(msg, sql);
+}
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    if (m_kind == Kind::Table && m_table.isEmpty())
+        throw DatasetError(name(), QStringLiteral("Не задано имя таблицы"));
+    if (m_kind == Kind::Query && sqlText().trimmed().isEmpty())
+        throw DatasetError(name(), QStringLiteral("Не задан текст запроса"));
+    if (!m_connection->isOpen())
+        m_connection->open();
+
+    const QString sql = statement();
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.exec(m_connection->dialect().rewrite(sql)))
+        throwDb(q, sql);
+    if (!q.isSelect())
+        throw DatasetError(name(), QStringLiteral("CommandText does not return a result set"));
+
+    const QSqlRecord rec = q.record();
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
+    m_rows.clear();
+    readRows(q);
+    q.finish();
+    detectKey();
+
+    clearBuffer();
+    m_state = DatasetState::Browse;
+    m_filterValue = QVariant();
+    applyFilter(true);
+    emit activeChanged(true);
+    emit stateChanged(m_state);
+}
+
+void Dataset::readRows(QSqlQuery &q)
+{
+    const int n = int(m_fields.size());
+    std::vector<QVariant> vals(n);
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            vals[i] = q.isNull(i) ? QVariant() : q.value(i);
+        m_rows.push_back(rowcodec::encode(vals, m_fields));
+    }
+    if (q.lastError().isValid())
+        throwDb(q, statement());
+}
+
+void Dataset::detectKey()
+{
+    m_keyField.clear();
+    m_keyIndex = -1;
+    QString table = m_kind == Kind::Table ? m_table : QString();
+    if (m_kind == Kind::Query) {
+        // A plain select from one table can be written back like the table itself.
+        static const QRegularExpression single(
+            QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([^\s,;()]+)\s*(?:(?:where|order\s+by)\s.*)?;?\s*$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression multi(QStringLiteral(R"(\b(join|union|group\s+by|having|distinct)\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QString text = sqlText();
+        const auto m = single.match(text);
+        if (m.hasMatch() && !multi.match(text).hasMatch())
+            table = m.captured(1);
+    }
+    if (table.isEmpty())
+        return;
+    const QSqlIndex pk = m_connection->database().primaryIndex(table);
+    if (pk.count() != 1)
+        return;
+    const int idx = fieldIndex(cleanName(pk.fieldName(0)));
+    if (idx < 0)
+        return;
+    m_table = table;
+    m_keyField = m_fields[idx].name;
+    m_keyIndex = idx;
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    m_state = DatasetState::Inactive;
+    clearBuffer();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_view.clear();
+    m_view.shrink_to_fit();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    if (m_kind == Kind::Query)
+        m_keyField.clear(), m_keyIndex = -1;
+    emit rowsReset();
+    emit activeChanged(false);
+    emit stateChanged(m_state);
+}
+
+void Dataset::requireActive() const
+{
+    if (!isActive())
+        throw DatasetError(name(), QStringLiteral("Операция не может быть выполнена над закрытым набором данных"));
+}
+
+void Dataset::requireEditing() const
+{
+    requireActive();
+    if (!isEditing())
+        throw DatasetError(name(), NotEditing);
+}
+
+// ---- the master-detail link
+
+QVariant Dataset::masterValue() const
+{
+    Dataset *ds = m_master ? m_master->dataset() : nullptr;
+    if (!ds || !ds->isActive())
+        return {};
+    if (ds->isEmpty() || ds->state() == DatasetState::Insert)
+        return {};
+    const int f = ds->fieldIndex(m_masterField);
+    return f < 0 ? QVariant() : ds->storedValueAt(f);
+}
+
+void Dataset::applyFilter(bool resetPosition)
+{
+    const bool linked = !m_detailField.isEmpty();
+    const int link = linked ? fieldIndex(m_detailField) : -1;
+    Dataset *master = m_master ? m_master->dataset() : nullptr;
+    const bool filtered = link >= 0 && master && master->isActive();
+    const QVariant mv = filtered ? masterValue() : QVariant();
+    const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue)
+                               || mv.isNull() != m_filterValue.isNull();
+
+    const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
+    m_view.clear();
+    const int n = int(m_rows.size());
+    m_view.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (m_rows[i].isEmpty())
+            continue;
+        if (filtered && (mv.isNull() || !sameValue(heldValue(i, link), mv)))
+            continue;
+        m_view.push_back(i);
+    }
+    if (link >= 0 && !filtered) {
+        const FieldKind k = m_fields[link].kind;
+        const int fc = fieldCount();
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+            return lessValue(rowcodec::decode(m_rows[a], link, fc, k), rowcodec::decode(m_rows[b], link, fc, k));
+        });
+    }
+    m_filtered = filtered;
+    m_filterValue = mv;
+
+    const int prev = m_cur;
+    if (resetPosition || filterChanged || keepRow < 0) {
+        m_cur = m_view.empty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_view.empty();
+    } else {
+        auto it = std::find(m_view.begin(), m_view.end(), keepRow);
+        if (it != m_view.end())
+            m_cur = int(it - m_view.begin());
+        else
+            m_cur = m_view.empty() ? -1 : std::min(m_cur, int(m_view.size()) - 1);
+        if (m_view.empty())
+            m_bof = m_eof = true;
+    }
+    emit rowsReset();
+    emit currentChanged(prev, m_cur);
+}
+
+void Dataset::onMasterChanged()
+{
+    if (!isActive())
+        return;
+    if (isEditing()) {
+        // The master's own moves settle us first; anything left pending here
+        // is kept when it was typed, so only an untouched row goes.
+        if (m_modified)
+            return;
+        cancel();
+    }
+    applyFilter(false);
+}
+
+void Dataset::settleDetails()
+{
+    for (const auto &src : std::as_const(m_sources)) {
+        if (!src)
+            continue;
+        for (const auto &d : src->details()) {
+            if (d && d->isActive()) {
+                d->settleDetails();
+                d->settle();
+            }
+        }
+    }
+}
+
+// ---- moving
+
+void Dataset::setCurrent(int index, bool bof, bool eof)
+{
+    const int prev = m_cur;
+    m_cur = index;
+    m_bof = bof;
+    m_eof = eof;
+    emit currentChanged(prev, m_cur);
+}
+
+void Dataset::settle()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::first()
+{
+    requireActive();
+    settleDetails();
+    settle();
+    if (m_view.empty())
+        setCurrent(-1, true, true);
+    else
+        setCurrent(0, true, false);
+}
+
+void Dataset::next()
+{
+    requireActive();
+    settleDetails();
+    settle();
+    const int n = int(m_view.size());
+    if (n == 0)
+        setCurrent(-1, true, true);
+    else if (m_cur >= n - 1)
+        setCurrent(n - 1, false, true);
+    else
+        setCurrent(m_cur + 1, false, false);
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    settleDetails();
+    settle();
+    const int n = int(m_view.size());
+    if (n == 0)
+        setCurrent(-1, true, true);
+    else if (m_cur <= 0)
+        setCurrent(0, true, false);
+    else
+        setCurrent(m_cur - 1, false, false);
+}
+
+void Dataset::last()
+{
+    requireActive();
+    settleDetails();
+    settle();
+    const int n = int(m_view.size());
+    if (n == 0)
+        setCurrent(-1, true, true);
+    else
+        setCurrent(n - 1, false, true);
+}
+
+void Dataset::moveTo(int index)
+{
+    requireActive();
+    if (index == m_cur || index < 0 || index >= int(m_view.size()))
+        return;
+    settleDetails();
+    const bool droppedInsert = m_state == DatasetState::Insert && !m_modified;
+    const int insertedAt = m_insertedAt;
+    settle();
+    if (droppedInsert && index > insertedAt)
+        --index;
+    if (index >= int(m_view.size()))
+        index = int(m_view.size()) - 1;
+    setCurrent(index, false, false);
+}
+
+// ---- editing
+
+void Dataset::setState(DatasetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void Dataset::clearBuffer()
+{
+    m_buffer.clear();
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_insertedAt = -1;
+}
+
+void Dataset::loadBuffer()
+{
+    const int n = fieldCount();
+    m_buffer.assign(n, QVariant());
+    if (m_cur >= 0)
+        for (int i = 0; i < n; ++i)
+            m_buffer[i] = heldValue(m_view[m_cur], i);
+    m_original = m_buffer;
+    m_changed.assign(n, false);
+    m_modified = false;
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (m_view.empty()) {
+        insert();
+        return;
+    }
+    if (!canModify())
+        throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
+    loadBuffer();
+    setState(DatasetState::Edit);
+}
+
+void Dataset::insert()
+{
+    requireActive();
+    if (!canModify())
+        throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
+    settleDetails();
+    settle();
+    insertAt(m_cur < 0 ? 0 : m_cur);
+}
+
+void Dataset::append()
+{
+    requireActive();
+    if (!canModify())
+        throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
+    settleDetails();
+    settle();
+    insertAt(int(m_view.size()));
+}
+
+void Dataset::insertAt(int p)
+{
+    m_rows.push_back(rowcodec::emptyRow(fieldCount()));
+    m_view.insert(m_view.begin() + p, int(m_rows.size()) - 1);
+    const int prev = m_cur;
+    m_cur = p;
+    m_bof = m_eof = false;
+    m_buffer.assign(fieldCount(), QVariant());
+    m_original = m_buffer;
+    m_changed.assign(fieldCount(), false);
+    m_modified = false;
+    m_insertedAt = p;
+    // A new detail row belongs to the master's current row.
+    const int link = m_detailField.isEmpty() ? -1 : fieldIndex(m_detailField);
+    if (link >= 0 && m_filtered && !m_filterValue.isNull()) {
+        m_buffer[link] = rowcodec::convert(m_filterValue, m_fields[link].kind);
+        m_changed[link] = true;
+    }
+    m_state = DatasetState::Insert;
+    emit rowInserted(p);
+    emit currentChanged(prev, m_cur);
+    emit stateChanged(m_state);
+}
+
+void Dataset::cancel()
+{
+    requireActive();
+    if (m_state == DatasetState::Insert) {
+        const int p = m_insertedAt;
+        m_view.erase(m_view.begin() + p);
+        m_rows.pop_back();
+        clearBuffer();
+        const int prev = m_cur;
+        const int n = int(m_view.size());
+        m_cur = n == 0 ? -1 : std::min(p, n - 1);
+        if (n == 0)
+            m_bof = m_eof = true;
+        m_state = DatasetState::Browse;
+        emit rowRemoved(p);
+        emit currentChanged(prev, m_cur);
+        emit stateChanged(m_state);
+    } else if (m_state == DatasetState::Edit) {
+        clearBuffer();
+        m_state = DatasetState::Browse;
+        emit rowChanged(m_cur);
+        emit fieldChanged(-1);
+        emit stateChanged(m_state);
+    }
+}
+
+void Dataset::post()
+{
+    requireEditing();
+    if (m_state == DatasetState::Insert)
+        writeInsert();
+    else if (m_modified)
+        writeUpdate();
+    clearBuffer();
+    m_state = DatasetState::Browse;
+    emit rowChanged(m_cur);
+    emit fieldChanged(-1);
+    emit stateChanged(m_state);
+}
+
+QString Dataset::selectList() const
+{
+    const SqlDialect &d = m_connection->dialect();
+    QStringList cols;
+    for (const FieldDef &f : m_fields)
+        cols << d.quoteIdentifier(f.name);
+    return cols.join(u',');
+}
+
+void Dataset::writeInsert()
+{
+    const SqlDialect &d = m_connection->dialect();
+    QStringList cols;
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i == m_keyIndex && m_buffer[i].isNull())
+            continue; // the database gives the key
+        if (m_buffer[i].isNull() && !m_changed[i])
+            continue;
+        cols << m_fields[i].name;
+        values << d.toStorage(m_buffer[i]);
+    }
+    QSqlDatabase db = m_connection->database();
+    const QString sql = d.insertStatement(m_table, cols, m_keyField);
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throwDb(q, sql);
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    if (!q.exec())
+        throwDb(q, sql);
+    QVariant key = m_buffer[m_keyIndex];
+    if (key.isNull())
+        key = d.generatedKey(db, q, m_keyField);
+    const int row = m_view[m_insertedAt];
+    m_buffer[m_keyIndex] = rowcodec::convert(key, m_fields[m_keyIndex].kind);
+    m_rows[row] = rowcodec::encode(m_buffer, m_fields);
+    rereadRow(row, key);
+}
+
+void Dataset::writeUpdate()
+{
+    const SqlDialect &d = m_connection->dialect();
+    QStringList sets, where;
+    QVariantList values, checks;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!m_changed[i])
+            continue;
+        const QString col = d.quoteIdentifier(m_fields[i].name);
+        sets << col + QStringLiteral("=?");
+        values << d.toStorage(m_buffer[i]);
+        // Only what we change is checked: a colleague's change to another
+        // field survives our post, one to the same field refuses it.
+        if (m_original[i].isNull()) {
+            where << col + QStringLiteral(" IS NULL");
+        } else {
+            where << col + QStringLiteral("=?");
+            checks << d.toStorage(m_original[i]);
+        }
+    }
+    if (sets.isEmpty())
+        return;
+    const QVariant key = m_original[m_keyIndex];
+    const QString keyCol = d.quoteIdentifier(m_keyField);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?%4")
+                            .arg(d.quoteIdentifier(m_table), sets.join(u','), keyCol,
+                                 where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QLatin1String(" AND ")));
+    QSqlDatabase db = m_connection->database();
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throwDb(q, sql);
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    q.addBindValue(d.toStorage(key));
+    for (const QVariant &v : std::as_const(checks))
+        q.addBindValue(v);
+    if (!q.exec())
+        throwDb(q, sql);
+    if (q.numRowsAffected() == 0) {
+        QSqlQuery c(db);
+        const QString csql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(d.quoteIdentifier(m_table), keyCol);
+        c.prepare(csql);
+        c.addBindValue(d.toStorage(key));
+        const bool exists = c.exec() && c.next() && c.value(0).toLongLong() > 0;
+        if (!exists)
+            throw ConflictError(name(), QStringLiteral("Запись удалена другим пользователем; изменения не записаны"));
+        throw ConflictError(name(), QStringLiteral("Запись изменена другим пользователем после того, как была прочитана; "
+                                                   "изменения не записаны. Обновите данные, чтобы увидеть новые значения"));
+    }
+    const int row = m_view[m_cur];
+    m_rows[row] = rowcodec::encode(m_buffer, m_fields);
+    rereadRow(row, m_buffer[m_keyIndex]);
+}
+
+void Dataset::rereadRow(int row, const QVariant &key)
+{
+    const SqlDialect &d = m_connection->dialect();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                            .arg(selectList(), d.quoteIdentifier(m_table), d.quoteIdentifier(m_keyField));
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return;
+    q.addBindValue(d.toStorage(key));
+    if (!q.exec() || !q.next())
+        return; // the row as we wrote it stays
+    std::vector<QVariant> vals(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        vals[i] = q.isNull(i) ? QVariant() : q.value(i);
+    m_rows[row] = rowcodec::encode(vals, m_fields);
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_view.empty())
+        throw DatasetError(name(), QStringLiteral("Невозможно выполнить операцию над пустым набором данных"));
+    if (!canModify())
+        throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
+    settleDetails();
+    if (m_state == DatasetState::Edit)
+        cancel();
+    const SqlDialect &d = m_connection->dialect();
+    const int row = m_view[m_cur];
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(d.quoteIdentifier(m_table), d.quoteIdentifier(m_keyField));
+    QSqlQuery q(m_connection->database());
+    if (!q.prepare(sql))
+        throwDb(q, sql);
+    q.addBindValue(d.toStorage(heldValue(row, m_keyIndex)));
+    if (!q.exec())
+        throwDb(q, sql);
+    m_rows[row] = QByteArray();
+    const int p = m_cur;
+    m_view.erase(m_view.begin() + p);
+    const int n = int(m_view.size());
+    m_cur = n == 0 ? -1 : std::min(p, n - 1);
+    m_bof = n == 0;
+    m_eof = n == 0;
+    emit rowRemoved(p);
+    emit currentChanged(p, m_cur);
+}
+
+void Dataset::refresh()
+{
+    requireActive();
+    settleDetails();
+    settle();
+    if (m_keyIndex < 0) {
+        // Nothing to match rows by: run the statement again.
+        const int at = m_cur;
+        close();
+        open();
+        if (at > 0 && at < int(m_view.size()))
+            setCurrent(at, false, false);
+        return;
+    }
+    const QString sql = statement();
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    if (!q.exec(m_connection->dialect().rewrite(sql)))
+        throwDb(q, sql);
+    const int fc = fieldCount();
+    const QSqlRecord rec = q.record();
+    std::vector<int> map(fc, -1); // our field -> column of the new result
+    for (int i = 0; i < fc; ++i)
+        for (int j = 0; j < rec.count(); ++j)
+            if (cleanName(rec.fieldName(j)).compare(m_fields[i].name, Qt::CaseInsensitive) == 0)
+                map[i] = j;
+    const int keyCol = map[m_keyIndex];
+    QHash<QByteArray, QByteArray> fresh;
+    std::vector<QVariant> vals(fc);
+    while (q.next()) {
+        for (int i = 0; i < fc; ++i)
+            vals[i] = map[i] < 0 || q.isNull(map[i]) ? QVariant() : q.value(map[i]);
+        const QByteArray row = rowcodec::encode(vals, m_fields);
+        if (keyCol >= 0)
+            fresh.insert(rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8(), row);
+    }
+    for (QByteArray &row : m_rows) {
+        if (row.isEmpty())
+            continue;
+        const QByteArray k = rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8();
+        const auto it = fresh.constFind(k);
+        row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
+    }
+    applyFilter(false);
+}
+
+// ---- fields
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Dataset::requireField(const QString &name) const
+{
+    requireActive();
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DatasetError(this->name(), QStringLiteral("Поле '%1' не найдено").arg(name));
+    return i;
+}
+
+QVariant Dataset::heldValue(int row, int field) const
+{
+    return rowcodec::decode(m_rows[row], field, fieldCount(), m_fields[field].kind);
+}
+
+QVariant Dataset::valueAt(int field) const
+{
+    requireActive();
+    if (isEditing())
+        return m_buffer[field];
+    if (m_cur < 0)
+        return {};
+    return heldValue(m_view[m_cur], field);
+}
+
+QVariant Dataset::storedValueAt(int field) const
+{
+    if (!isActive() || m_cur < 0 || m_state == DatasetState::Insert)
+        return {};
+    return heldValue(m_view[m_cur], field);
+}
+
+QVariant Dataset::rowValue(int index, int field) const
+{
+    if (!isActive() || index < 0 || index >= int(m_view.size()) || field < 0 || field >= fieldCount())
+        return {};
+    if (index == m_cur && isEditing())
+        return m_buffer[field];
+    return heldValue(m_view[index], field);
+}
+
+void Dataset::setValueAt(int field, const QVariant &v)
+{
+    requireEditing();
+    const QVariant c = rowcodec::convert(v, m_fields[field].kind);
+    if (c.isNull() && !(v.isNull() || !v.isValid() || v.toString().isEmpty()))
+        throw DatasetError(name(), QStringLiteral("'%1' не является допустимым значением поля '%2'")
+                                       .arg(v.toString(), m_fields[field].name));
+    m_buffer[field] = c;
+    m_changed[field] = true;
+    m_modified = true;
+    emit fieldChanged(field);
+    emit rowChanged(m_cur);
+}
+
+double Dataset::asNumber(const QString &name) const
+{
+    const QVariant v = value(name);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+void Dataset::setAsNumber(const QString &name, double v)
+{
+    setValue(name, v);
+}
+
+QString Dataset::displayText(const QString &name) const
+{
+    return displayText(value(name));
+}
+
+bool Dataset::setText(int field, const QString &text)
+{
+    const auto v = parseText(text, m_fields[field].kind);
+    if (!v)
+        return false;
+    setValueAt(field, *v);
+    return true;
+}
+
+QString Dataset::displayText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const QLocale l = displayLocale();
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return l.toString(v.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return l.toString(v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        QString s = l.toString(dt.date(), QLocale::ShortFormat);
+        if (dt.time() != QTime(0, 0))
+            s += u' ' + l.toString(dt.time(), longTimeFormat(l));
+        return s;
+    }
+    case QMetaType::QDate:
+        return l.toString(v.toDate(), QLocale::ShortFormat);
+    default:
+        return v.toString();
+    }
+}
+
+std::optional<QVariant> Dataset::parseText(const QString &text, FieldKind kind)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    const QLocale l = displayLocale();
+    bool ok = false;
+    switch (kind) {
+    case FieldKind::Integer: {
+        qlonglong n = l.toLongLong(t, &ok);
+        if (!ok)
+            n = QLocale::c().toLongLong(t, &ok);
+        return ok ? std::optional<QVariant>(n) : std::nullopt;
+    }
+    case FieldKind::Float: {
+        double d = l.toDouble(t, &ok);
+        if (!ok)
+            d = QLocale::c().toDouble(t, &ok);
+        return ok ? std::optional<QVariant>(d) : std::nullopt;
+    }
+    case FieldKind::DateTime:
+    case FieldKind::Date: {
+        const QString sd = l.dateFormat(QLocale::ShortFormat);
+        const QString lt = longTimeFormat(l);
+        const QString st = l.timeFormat(QLocale::ShortFormat);
+        const QStringList dtFormats = {sd + u' ' + lt, sd + u' ' + st, QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+                                       QStringLiteral("dd.MM.yyyy H:mm"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                       QStringLiteral("yyyy-MM-dd HH:mm")};
+        for (const QString &f : dtFormats) {
+            QDateTime dt = l.toDateTime(t, f);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(t, f);
+            if (dt.isValid()) {
+                dt.setDate(fixTwoDigitYear(dt.date(), f));
+                if (kind == FieldKind::Date)
+                    return QVariant(dt.date());
+                return QVariant(dt);
+            }
+        }
+        const QStringList dFormats = {sd, QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"),
+                                      QStringLiteral("yyyy-MM-dd")};
+        for (const QString &f : dFormats) {
+            QDate d = l.toDate(t, f);
+            if (!d.isValid())
+                d = QDate::fromString(t, f);
+            if (d.isValid()) {
+                d = fixTwoDigitYear(d, f);
+                if (kind == FieldKind::Date)
+                    return QVariant(d);
+                return QVariant(QDateTime(d, QTime(0, 0)));
+            }
+        }
+        return std::nullopt;
+    }
+    case FieldKind::Bool:
+        return QVariant(t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+    case FieldKind::Text:
+        break;
+    }
+    return QVariant(text);
+}

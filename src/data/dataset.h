@@ -1,0 +1,171 @@
+#pragma once
+
+#include "rowcodec.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+class Connection;
+class DataSource;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// A table (all rows of one table) or a query (a statement), with a static
+// snapshot of the rows read at opening plus those inserted through it, a
+// current row, a state and the beginning / end-of-data flags.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Table, Query };
+
+    Dataset(Kind kind, const QString &objectName, Connection *connection, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    Kind kind() const { return m_kind; }
+    QString name() const { return objectName(); }
+    Connection *connection() const { return m_connection; }
+
+    // Table datasets.
+    void setTableName(const QString &table);
+    QString tableName() const { return m_table; }
+
+    // Query datasets: the statement as lines; changing it closes the query.
+    void clearSql();
+    void addSql(const QString &text);
+    QStringList sql() const { return m_sql; }
+    QString sqlText() const { return m_sql.join(u'\n'); }
+
+    // Master-detail: this dataset's detailField follows masterField of the
+    // master source's current row.
+    void setMasterLink(DataSource *master, const QString &detailField, const QString &masterField);
+    DataSource *masterSource() const { return m_master; }
+
+    void open();
+    void close();
+    bool isActive() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_view.empty(); }
+    int recordCount() const { return int(m_view.size()); }
+    // Index of the current row among the rows shown, -1 when there is none.
+    int currentIndex() const { return m_cur; }
+    bool isModified() const { return m_modified; }
+    bool canModify() const { return isActive() && !m_keyField.isEmpty(); }
+    QString keyField() const { return m_keyField; }
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    // Makes row `index` current (a click in a grid); settles like any move.
+    void moveTo(int index);
+
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    void refresh();
+    // Posts a modified pending row, drops an untouched one.
+    void settle();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldDef &field(int i) const { return m_fields[i]; }
+    const std::vector<FieldDef> &fields() const { return m_fields; }
+    // Case-insensitive, as databases fold names; -1 if there is none.
+    int fieldIndex(const QString &name) const;
+    int requireField(const QString &name) const;
+
+    // The current row (the pending buffer while editing).
+    QVariant value(const QString &name) const { return valueAt(requireField(name)); }
+    QVariant valueAt(int field) const;
+    void setValue(const QString &name, const QVariant &v) { setValueAt(requireField(name), v); }
+    void setValueAt(int field, const QVariant &v);
+    double asNumber(const QString &name) const;
+    void setAsNumber(const QString &name, double v);
+    QString displayText(const QString &name) const;
+    QString displayTextAt(int field) const { return displayText(valueAt(field)); }
+    // Parses a typed text into the field's kind; false when it is not a valid value.
+    bool setText(int field, const QString &text);
+
+    // Any shown row, for grids: the pending buffer for the current row.
+    QVariant rowValue(int index, int field) const;
+    // The stored value of the current row, ignoring a pending change.
+    QVariant storedValueAt(int field) const;
+    QString rowDisplayText(int index, int field) const { return displayText(rowValue(index, field)); }
+
+    static QString displayText(const QVariant &v);
+    // A typed text as a value of the kind; nullopt when it is none (an empty text is the empty value).
+    static std::optional<QVariant> parseText(const QString &text, FieldKind kind);
+
+signals:
+    void activeChanged(bool active);
+    void rowsReset();                           // the rows shown changed wholesale
+    void rowInserted(int index);
+    void rowRemoved(int index);
+    void currentChanged(int previous, int current);
+    void rowChanged(int index);                 // values of one shown row changed
+    void fieldChanged(int field);               // a value of the current row changed
+    void stateChanged(DatasetState state);
+
+private:
+    void requireActive() const;
+    void requireEditing() const;
+    QString statement() const;
+    void readRows(class QSqlQuery &q);
+    void detectKey();
+    void setState(DatasetState s);
+    void setCurrent(int index, bool bof, bool eof);
+    void insertAt(int index);
+    void loadBuffer();
+    void clearBuffer();
+    void applyFilter(bool resetPosition);
+    QVariant masterValue() const;
+    void onMasterChanged();
+    QVariant heldValue(int row, int field) const;
+    void settleDetails();
+    void attachSource(DataSource *s);
+    void detachSource(DataSource *s);
+    friend class DataSource;
+    void writeInsert();
+    void writeUpdate();
+    void rereadRow(int row, const QVariant &key);
+    void throwDb(const class QSqlQuery &q, const QString &sql) const;
+    QString selectList() const;
+
+    Kind m_kind;
+    Connection *m_connection;
+    QString m_table;       // table datasets, and the one table of an updatable query
+    QStringList m_sql;
+    QString m_keyField;
+    int m_keyIndex = -1;
+
+    QPointer<DataSource> m_master;
+    QList<QPointer<DataSource>> m_sources; // sources this dataset is attached to
+    QString m_detailField;
+    QString m_masterField;
+    QVariant m_filterValue;     // master value the rows are filtered on
+    bool m_filtered = false;    // false: all rows, ordered by the link field
+
+    std::vector<FieldDef> m_fields;
+    std::vector<QByteArray> m_rows;   // held rows; an empty array marks a deleted one
+    std::vector<int> m_view;          // shown rows, in order, as indexes into m_rows
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    DatasetState m_state = DatasetState::Inactive;
+    std::vector<QVariant> m_buffer;   // the pending row while editing
+    std::vector<QVariant> m_original; // its values as read, for the conflict check
+    std::vector<bool> m_changed;
+    bool m_modified = false;
+    int m_insertedAt = -1;            // view index of the row being inserted
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QObject>
+#include <QPointer>
+
+// Joins one dataset, or none, to the controls bound to it, and passes the
+// dataset's notifications on.
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(const QString &objectName, QObject *parent = nullptr);
+
+    void setDataset(Dataset *ds);
+    Dataset *dataset() const { return m_dataset; }
+    // True when a dataset is attached and open.
+    bool isActive() const { return m_dataset && m_dataset->isActive(); }
+    // Datasets whose master-detail link runs through this source.
+    QList<QPointer<Dataset>> details() const { return m_details; }
+    void addDetail(Dataset *d) { m_details.append(d); }
+
+signals:
+    void datasetChanged();
+    void activeChanged(bool active);
+    void rowsReset();
+    void rowInserted(int index);
+    void rowRemoved(int index);
+    void currentChanged(int previous, int current);
+    void rowChanged(int index);
+    void fieldChanged(int field);
+    void stateChanged(DatasetState state);
+
+private:
+    QPointer<Dataset> m_dataset;
+    QList<QMetaObject::Connection> m_links;
+    QList<QPointer<Dataset>> m_details;
+};

@@ -1,0 +1,149 @@
+#include "dialect.h"
+
+#include "errors.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+std::unique_ptr<SqlDialect> SqlDialect::forDbms(const QString &dbmsName)
+{
+    if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return std::make_unique<SqliteDialect>();
+    throw DatabaseError(QStringLiteral("База данных \"%1\" не поддерживается").arg(dbmsName));
+}
+
+QString SqlDialect::canonical(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    if (t.msec() != 0)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime SqlDialect::parseLiteral(QStringView text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate d(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (!d.isValid())
+        return {};
+    QTime t(0, 0);
+    if (m.capturedLength(4) > 0) {
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!t.isValid())
+            return {};
+    }
+    return QDateTime(d, t);
+}
+
+QString SqlDialect::rewrite(const QString &sql) const
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            // A quoted text or identifier; a doubled quote stays inside it.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            if (j < 0)
+                j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'#') {
+            const qsizetype j = sql.indexOf(u'#', i + 1);
+            const QDateTime dt = j > i ? parseLiteral(QStringView(sql).mid(i + 1, j - i - 1)) : QDateTime();
+            if (dt.isValid()) {
+                out += dateLiteral(dt);
+                i = j + 1;
+            } else {
+                out += c;
+                ++i;
+            }
+        } else if (isWordChar(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(sql.at(j)))
+                ++j;
+            out += rewriteWord(QStringView(sql).mid(i, j - i));
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QVariant SqlDialect::toStorage(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return canonical(value.toDateTime());
+    case QMetaType::QDate:
+        return canonical(value.toDate());
+    default:
+        return value;
+    }
+}
+
+QString SqlDialect::quoteIdentifier(const QString &name) const
+{
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString SqlDialect::insertStatement(const QString &table, const QStringList &columns, const QString &) const
+{
+    QStringList quoted, marks;
+    for (const QString &c : columns) {
+        quoted << quoteIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u','));
+}
+
+QString SqliteDialect::dateLiteral(const QDateTime &dt) const
+{
+    return u'\'' + canonical(dt) + u'\'';
+}
+
+QVariant SqliteDialect::generatedKey(QSqlDatabase &db, QSqlQuery &, const QString &) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT last_insert_rowid()")) || !q.next())
+        throw DatabaseError(q.lastError().text());
+    return q.value(0);
+}

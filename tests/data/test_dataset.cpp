@@ -1,0 +1,547 @@
+// The dataset layer on a real SQLite file through unixODBC and the SQLite ODBC driver.
+#include "connection.h"
+#include "datamodule2.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "errors.h"
+#include "testdb.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TbError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+} // namespace
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<Connection> m_conn;
+
+    void freshDb(TestDb::Fill fill = TestDb::Fill::Empty)
+    {
+        m_conn.reset();
+        m_db = std::make_unique<TestDb>(fill);
+        m_conn = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
+        m_conn->setConnectionString(TDataModule2::ConnectionString);
+        m_conn->openWith(QString(), QString());
+    }
+    std::unique_ptr<Dataset> table(const QString &name, const QString &t)
+    {
+        auto ds = std::make_unique<Dataset>(Dataset::Kind::Table, name, m_conn.get());
+        ds->setTableName(t);
+        return ds;
+    }
+    std::unique_ptr<Dataset> query(const QString &name, const QString &sql)
+    {
+        auto ds = std::make_unique<Dataset>(Dataset::Kind::Query, name, m_conn.get());
+        ds->addSql(sql);
+        return ds;
+    }
+    // Three diagnoses; cases 2 of diagnosis 1 (keys out of order), 1 of 2, none of 3.
+    void fillSmall()
+    {
+        m_db->exec("INSERT INTO diagnoz (ID, Название) VALUES (1,'Алкоголь'),(2,'Грибы'),(3,'Ртуть')");
+        m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного, дата_отравления) VALUES "
+                   "(10, 2, 'Петров', '2004-01-12 00:00:00'),"
+                   "(11, 1, 'Иванов', '2004-01-12 10:30:00'),"
+                   "(12, 1, 'Сидоров', NULL)");
+    }
+
+private slots:
+    void init() { freshDb(); }
+    void cleanup()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    // ---- states, flags and the settle rules
+
+    void moves_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("ops");
+        QTest::addColumn<int>("cur");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("open empty") << 0 << "" << -1 << true << true;
+        QTest::newRow("open") << 3 << "" << 0 << true << false;
+        QTest::newRow("next") << 3 << "n" << 1 << false << false;
+        QTest::newRow("next to last") << 3 << "nn" << 2 << false << false;
+        QTest::newRow("next past last") << 3 << "nnn" << 2 << false << true;
+        QTest::newRow("last") << 3 << "l" << 2 << false << true;
+        QTest::newRow("last prior") << 3 << "lp" << 1 << false << false;
+        QTest::newRow("prior from first") << 3 << "p" << 0 << true << false;
+        QTest::newRow("first after last") << 3 << "lf" << 0 << true << false;
+        QTest::newRow("first empty") << 0 << "f" << -1 << true << true;
+        QTest::newRow("last empty") << 0 << "l" << -1 << true << true;
+        QTest::newRow("next empty") << 0 << "n" << -1 << true << true;
+        QTest::newRow("single next") << 1 << "n" << 0 << false << true;
+        QTest::newRow("single prior") << 1 << "p" << 0 << true << false;
+    }
+    void moves()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, ops);
+        for (int i = 0; i < rows; ++i)
+            m_db->exec(QStringLiteral("INSERT INTO diagnoz (Название) VALUES ('д%1')").arg(i));
+        auto ds = table("ADOTable2", "diagnoz");
+        ds->open();
+        for (QChar op : ops) {
+            switch (op.toLatin1()) {
+            case 'n': ds->next(); break;
+            case 'p': ds->prior(); break;
+            case 'f': ds->first(); break;
+            case 'l': ds->last(); break;
+            }
+        }
+        QTEST(ds->currentIndex(), "cur");
+        QTEST(ds->bof(), "bof");
+        QTEST(ds->eof(), "eof");
+        QCOMPARE(ds->state(), DatasetState::Browse);
+    }
+
+    void statesAndRefusals()
+    {
+        auto ds = table("ADOTable2", "diagnoz");
+        QCOMPARE(errorOf([&] { ds->next(); }),
+                 QString("ADOTable2: Операция не может быть выполнена над закрытым набором данных"));
+        ds->open();
+        QCOMPARE(errorOf([&] { ds->post(); }),
+                 QString("ADOTable2: Набор данных не находится в режиме редактирования или вставки"));
+        QCOMPARE(errorOf([&] { ds->remove(); }),
+                 QString("ADOTable2: Невозможно выполнить операцию над пустым набором данных"));
+        QCOMPARE(errorOf([&] { ds->setAsNumber("ID", 1); }),
+                 QString("ADOTable2: Набор данных не находится в режиме редактирования или вставки"));
+        // Edit on an empty dataset inserts.
+        ds->edit();
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        ds->setValue("Название", "Ртуть");
+        ds->post();
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(ds->recordCount(), 1);
+        ds->edit();
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        ds->cancel();
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        // Delete while inserting only drops the new row.
+        ds->insert();
+        QCOMPARE(ds->recordCount(), 2);
+        ds->remove();
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt(), 1);
+        ds->remove();
+        QCOMPARE(ds->recordCount(), 0);
+        QVERIFY(ds->bof() && ds->eof());
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt(), 0);
+        QCOMPARE(errorOf([&] { ds->value("нет_такого"); }), QString("ADOTable2: Поле 'нет_такого' не найдено"));
+    }
+
+    void settleRules()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        // A modified row is posted by the move.
+        ds->edit();
+        ds->setValue("ФИО_больного", "Петров-Водкин");
+        ds->next();
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(), QString("Петров-Водкин"));
+        // An untouched edit is dropped: nothing written, browse mode.
+        ds->edit();
+        ds->prior();
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        // An untouched new row is dropped, a typed one posted.
+        ds->insert();
+        ds->next();
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+        ds->insert();
+        ds->setValue("ФИО_больного", "Новиков");
+        ds->first();
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T WHERE ФИО_больного='Новиков'").toInt(), 1);
+        // Close drops what is pending.
+        ds->edit();
+        ds->setValue("ФИО_больного", "Забытов");
+        ds->close();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T WHERE ФИО_больного='Забытов'").toInt(), 0);
+    }
+
+    void insertPositionAndGeneratedKey()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        ds->next(); // on Иванов (11)
+        ds->insert();
+        QCOMPARE(ds->currentIndex(), 1);
+        ds->setValue("ФИО_больного", "Д'Артаньян");
+        ds->setValue("дата_отравления", QDateTime(QDate(2004, 1, 12), QTime(0, 0)));
+        ds->post();
+        const QVariant key = ds->value("Код_записи");
+        QVERIFY(!key.isNull());
+        QCOMPARE(key.toLongLong(), m_db->scalar("SELECT MAX(Код_записи) FROM T").toLongLong());
+        QCOMPARE(ds->currentIndex(), 1);
+        QCOMPARE(ds->rowValue(2, ds->fieldIndex("ФИО_больного")).toString(), QString("Иванов"));
+        // Dates are stored in the canonical text form, whatever the driver would bind.
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT дата_отравления FROM T WHERE Код_записи=%1").arg(key.toLongLong()))
+                     .toDateTime(),
+                 QDateTime(QDate(2004, 1, 12), QTime(0, 0)));
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT CAST(дата_отравления AS TEXT) FROM T WHERE Код_записи=%1")
+                                  .arg(key.toLongLong()))
+                     .toString(),
+                 QString("2004-01-12 00:00:00"));
+        // Append puts the row after the last one.
+        ds->append();
+        QCOMPARE(ds->currentIndex(), 4);
+        ds->cancel();
+        QCOMPARE(ds->currentIndex(), 3);
+    }
+
+    void refusedPostKeepsValues()
+    {
+        m_db->exec("CREATE TABLE strict_t (ID INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL)");
+        auto ds = table("ADOTable9", "strict_t");
+        ds->open();
+        ds->insert();
+        ds->setValue("ID", 5);
+        QVERIFY(errorOf([&] { ds->post(); }).contains("NOT NULL"));
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QCOMPARE(ds->value("ID").toInt(), 5);
+        ds->setValue("n", "есть");
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT n FROM strict_t WHERE ID=5").toString(), QString("есть"));
+    }
+
+    // ---- master-detail
+
+    void masterDetail()
+    {
+        fillSmall();
+        auto master = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(master.get());
+        auto detail = table("ADOTable1", "T");
+        detail->setMasterLink(&src, "Код_болезни", "ID");
+
+        // Opened before its master: all rows, ordered by the link field.
+        detail->open();
+        QCOMPARE(detail->recordCount(), 3);
+        QCOMPARE(detail->rowValue(2, detail->fieldIndex("Код_болезни")).toInt(), 2);
+
+        master->open(); // on diagnosis 1
+        QCOMPARE(detail->recordCount(), 2);
+        QCOMPARE(detail->currentIndex(), 0);
+        detail->next();
+        master->next(); // diagnosis 2: filter changed, back to the first row
+        QCOMPARE(detail->recordCount(), 1);
+        QCOMPARE(detail->value("ФИО_больного").toString(), QString("Петров"));
+        master->next(); // diagnosis 3: no cases
+        QVERIFY(detail->isEmpty());
+        QVERIFY(detail->bof() && detail->eof());
+        detail->last(); // nothing happens, nothing said
+        QVERIFY(detail->isEmpty());
+        // A case inserted here gets the diagnosis's ID, and stays after the post.
+        detail->insert();
+        QCOMPARE(detail->value("Код_болезни").toInt(), 3);
+        QVERIFY(!detail->isModified());
+        detail->setValue("ФИО_больного", "Ртутный");
+        detail->post();
+        QCOMPARE(detail->recordCount(), 1);
+        QCOMPARE(m_db->scalar("SELECT Код_болезни FROM T WHERE ФИО_больного='Ртутный'").toInt(), 3);
+
+        // A pending changed case is posted when the master moves; an untouched new one dropped.
+        master->first();
+        detail->edit();
+        detail->setValue("ФИО_больного", "Иванов-2");
+        master->next();
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=11").toString(), QString("Иванов-2"));
+        detail->insert();
+        master->prior();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T").toInt(), 4);
+        QCOMPARE(detail->recordCount(), 2);
+
+        // Master inserting: no rows.
+        master->insert();
+        QVERIFY(detail->isEmpty());
+        master->cancel();
+        QCOMPARE(detail->recordCount(), 2);
+
+        // Closed master: all rows.
+        master->close();
+        QCOMPARE(detail->recordCount(), 4);
+    }
+
+    void failedDetailPostStopsMasterMove()
+    {
+        m_db->exec("CREATE TABLE m (ID INTEGER PRIMARY KEY AUTOINCREMENT)");
+        m_db->exec("CREATE TABLE d (K INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, v TEXT CHECK (v <> 'плохо'))");
+        m_db->exec("INSERT INTO m (ID) VALUES (1),(2)");
+        m_db->exec("INSERT INTO d (L, v) VALUES (1,'a'),(2,'b')");
+        auto master = table("M", "m");
+        DataSource src("S");
+        src.setDataset(master.get());
+        auto detail = table("D", "d");
+        detail->setMasterLink(&src, "L", "ID");
+        master->open();
+        detail->open();
+        detail->edit();
+        detail->setValue("v", "плохо");
+        QVERIFY(errorOf([&] { master->next(); }).contains("CHECK"));
+        QCOMPARE(master->currentIndex(), 0);
+        QCOMPARE(detail->state(), DatasetState::Edit);
+        QCOMPARE(detail->value("v").toString(), QString("плохо"));
+    }
+
+    void masterWithoutDataset()
+    {
+        m_db->exec("INSERT INTO PDK (Код, Заключение) VALUES (3,'в'),(1,'а'),(NULL,'пусто'),(2,'б')");
+        DataSource none("DataSource4");
+        auto ds = table("ADOTable5", "PDK");
+        ds->setMasterLink(&none, "Код", "ID");
+        ds->open();
+        QCOMPARE(ds->recordCount(), 4);
+        QStringList order;
+        for (int i = 0; i < 4; ++i)
+            order << ds->rowValue(i, ds->fieldIndex("Заключение")).toString();
+        QCOMPARE(order, QStringList({"пусто", "а", "б", "в"}));
+        ds->insert();
+        QVERIFY(ds->value("Код").isNull());
+        ds->setValue("Заключение", "новое");
+        ds->post();
+        QVERIFY(m_db->scalar("SELECT Код FROM PDK WHERE Заключение='новое'").isNull());
+    }
+
+    // ---- refresh and other programs
+
+    void otherProgramsAndRefresh()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        ds->next(); // Иванов
+        m_db->exec("INSERT INTO T (Код_болезни, ФИО_больного) VALUES (1, 'Чужой')");
+        m_db->exec("UPDATE T SET ФИО_больного='Иванов (исправлено)' WHERE Код_записи=11");
+        QCOMPARE(ds->value("ФИО_больного").toString(), QString("Иванов"));
+        ds->refresh();
+        QCOMPARE(ds->currentIndex(), 1);
+        QCOMPARE(ds->value("ФИО_больного").toString(), QString("Иванов (исправлено)"));
+        QCOMPARE(ds->recordCount(), 3); // the new row appears only on reopening
+        ds->close();
+        ds->open();
+        QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void conflictingPostRefused()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        ds->edit();
+        ds->setValue("ФИО_больного", "Наше");
+        m_db->exec("UPDATE T SET ФИО_больного='Их' WHERE Код_записи=10");
+        QVERIFY(errorOf([&] { ds->post(); }).startsWith("ADOTable1: Запись изменена другим пользователем"));
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QCOMPARE(ds->value("ФИО_больного").toString(), QString("Наше"));
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(), QString("Их"));
+        // A change of another field by a colleague does not stop ours, and survives it.
+        ds->cancel();
+        ds->refresh();
+        ds->edit();
+        ds->setValue("часть", "в/ч 1");
+        m_db->exec("UPDATE T SET диагноз='уточнён' WHERE Код_записи=10");
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT часть || '/' || диагноз FROM T WHERE Код_записи=10").toString(),
+                 QString("в/ч 1/уточнён"));
+        // A row deleted meanwhile.
+        ds->edit();
+        ds->setValue("часть", "в/ч 2");
+        m_db->exec("DELETE FROM T WHERE Код_записи=10");
+        QCOMPARE(errorOf([&] { ds->post(); }),
+                 QString("ADOTable1: Запись удалена другим пользователем; изменения не записаны"));
+        QCOMPARE(ds->state(), DatasetState::Edit);
+    }
+
+    // ---- values
+
+    void displayTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const QLocale l = QLocale::system();
+        QTest::newRow("empty") << QVariant() << "";
+        QTest::newRow("integer") << QVariant(12) << "12";
+        QTest::newRow("whole double") << QVariant(12.0) << "12";
+        QTest::newRow("fraction") << QVariant(0.5) << l.toString(0.5, 'g', 15);
+        QTest::newRow("large") << QVariant(1234567.0) << "1234567";
+        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2004, 1, 12), QTime(0, 0)))
+                                  << l.toString(QDate(2004, 1, 12), QLocale::ShortFormat);
+        QString lt = l.timeFormat(QLocale::LongFormat);
+        lt.remove(QRegularExpression("\\s*t+"));
+        QTest::newRow("with time") << QVariant(QDateTime(QDate(2004, 1, 12), QTime(10, 30, 5)))
+                                   << l.toString(QDate(2004, 1, 12), QLocale::ShortFormat) + " " +
+                                          l.toString(QTime(10, 30, 5), lt.trimmed());
+        QTest::newRow("text") << QVariant(QString("Д'Артаньян")) << "Д'Артаньян";
+    }
+    void displayTexts()
+    {
+        QFETCH(QVariant, value);
+        QTEST(Dataset::displayText(value), "text");
+    }
+
+    void typedTextRoundTrips()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        ds->next();
+        const int f = ds->fieldIndex("дата_отравления");
+        const QString shown = ds->displayTextAt(f);
+        ds->edit();
+        QVERIFY(ds->setText(f, shown));
+        QCOMPARE(ds->valueAt(f).toDateTime(), QDateTime(QDate(2004, 1, 12), QTime(10, 30)));
+        QVERIFY(!ds->setText(f, "не дата"));
+        QVERIFY(!ds->setText(ds->fieldIndex("Код_болезни"), "1а"));
+        QVERIFY(ds->setText(ds->fieldIndex("Код_болезни"), ""));
+        QVERIFY(ds->value("Код_болезни").isNull());
+        QCOMPARE(ds->asNumber("Код_болезни"), 0.0);
+        ds->setAsNumber("Код_болезни", 2);
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT Код_болезни FROM T WHERE Код_записи=11").toInt(), 2);
+    }
+
+    // ---- queries and the dialect
+
+    void queryErrors()
+    {
+        auto q = query("ADOQuery1", "SELECT * FROM нет_таблицы");
+        const QString e = errorOf([&] { q->open(); });
+        QVERIFY2(e.contains("no such table"), qPrintable(e));
+        QVERIFY(!q->isActive());
+        fillSmall();
+        q->clearSql();
+        q->addSql("UPDATE T SET часть='x' WHERE Код_записи=10");
+        QCOMPARE(errorOf([&] { q->open(); }), QString("ADOQuery1: CommandText does not return a result set"));
+        QCOMPARE(m_db->scalar("SELECT часть FROM T WHERE Код_записи=10").toString(), QString("x"));
+        QVERIFY(!q->isActive());
+        // A statement over several lines runs as one.
+        q->clearSql();
+        q->addSql("SELECT *\nFROM T\nWHERE Код_болезни=1");
+        q->open();
+        QCOMPARE(q->recordCount(), 2);
+        QVERIFY(!q->canModify() || q->keyField() == "Код_записи");
+    }
+
+    void dateLiteralBounds_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("count");
+        // Rows: 2004-01-12 00:00, 2004-01-12 10:30, NULL.
+        QTest::newRow("strict > excludes the day at midnight") << "дата_отравления>#1/12/2004#" << 1;
+        QTest::newRow("strict < excludes it") << "дата_отравления<#1/12/2004#" << 0;
+        QTest::newRow("equal at midnight") << "дата_отравления=#1/12/2004#" << 1;
+        QTest::newRow("the next day") << "дата_отравления<#1/13/2004#" << 2;
+        QTest::newRow("1/12 is January") << "дата_отравления>#12/1/2003# AND дата_отравления<#12/1/2004#" << 2;
+        QTest::newRow("start after end") << "дата_отравления>#1/13/2004# AND дата_отравления<#1/11/2004#" << 0;
+        QTest::newRow("literal in a text is text") << "ФИО_больного='#1/12/2004#'" << 0;
+        QTest::newRow("statement A") << "(((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#))" << 2;
+    }
+    void dateLiteralBounds()
+    {
+        QFETCH(QString, where);
+        m_db->exec("INSERT INTO T (ФИО_больного, дата_отравления) VALUES "
+                   "('a','2004-01-12 00:00:00'),('b','2004-01-12 10:30:00'),('c',NULL)");
+        auto q = query("ADOQuery1", "SELECT * FROM T WHERE " + where);
+        q->open();
+        QTEST(q->recordCount(), "count");
+    }
+
+    void dialectRewrite_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("literal") << "a>#1/12/2004#" << "a>'2004-01-12 00:00:00'";
+        QTest::newRow("with time") << "a=#1/2/2004 9:05#" << "a='2004-01-02 09:05:00'";
+        QTest::newRow("inside quotes") << "b='#1/12/2004#'" << "b='#1/12/2004#'";
+        QTest::newRow("doubled quote") << "b='it''s #1/1/2000#' AND a<#1/1/2000#"
+                                       << "b='it''s #1/1/2000#' AND a<'2000-01-01 00:00:00'";
+        QTest::newRow("invalid date left alone") << "a>#13/01/2004#" << "a>#13/01/2004#";
+        QTest::newRow("comment") << "-- #1/1/2000#\nx" << "-- #1/1/2000#\nx";
+        QTest::newRow("names untouched") << "SELECT T.дата_отравления FROM T" << "SELECT T.дата_отравления FROM T";
+    }
+    void dialectRewrite()
+    {
+        QFETCH(QString, in);
+        QTEST(SqliteDialect().rewrite(in), "out");
+    }
+
+    void cyrillicLikeIgnoresCase()
+    {
+        m_db->exec("INSERT INTO T (диагноз) VALUES ('Алкоголь этиловый'),('АЛКОГОЛЬНОЕ'),('алкоголь'),('грибы')");
+        auto q = query("ADOQuery1", "SELECT * FROM T WHERE диагноз LIKE '%алкоголь%'");
+        q->open();
+        QCOMPARE(q->recordCount(), 3);
+        auto u = query("ADOQuery1", "SELECT * FROM T WHERE диагноз LIKE '%ГРИБ_'");
+        u->open();
+        QCOMPARE(u->recordCount(), 1);
+    }
+
+    void singleTableQueryIsUpdatable()
+    {
+        m_db->exec("INSERT INTO матсредства (Наименование_мат_средств, Всего_имеется) VALUES ('Бинт', 5), ('Вата', 2)");
+        auto q = std::make_unique<Dataset>(Dataset::Kind::Query, "ADOQuery3", m_conn.get());
+        const QString s = TDataModule2::MaterialItemsStatement;
+        q->addSql(s);
+        q->open();
+        QVERIFY(q->canModify());
+        QCOMPARE(q->field(0).name, QString("Всего_имеется"));
+        QCOMPARE(q->field(7).name, QString("Код"));
+        q->last();
+        q->edit();
+        q->setAsNumber("Всего_имеется", q->asNumber("Всего_имеется") + 3);
+        q->post();
+        QCOMPARE(m_db->scalar("SELECT Всего_имеется FROM матсредства WHERE Наименование_мат_средств='Вата'").toDouble(), 5.0);
+        q->insert();
+        q->setValue("Наименование_мат_средств", "Йод");
+        q->post();
+        QVERIFY(!q->value("Код").isNull());
+        auto j = query("ADOQuery1", "SELECT T.* FROM T, diagnoz WHERE T.Код_болезни = diagnoz.ID");
+        j->open();
+        QVERIFY(!j->canModify());
+    }
+
+    void notificationsOnWalk()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        QSignalSpy moved(&src, &DataSource::currentChanged);
+        QSignalSpy reset(&src, &DataSource::rowsReset);
+        ds->open();
+        reset.clear();
+        moved.clear();
+        ds->first();
+        while (!ds->eof())
+            ds->next();
+        QCOMPARE(moved.count(), 4); // one per step, nothing wholesale
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(ds->currentIndex(), 2);
+    }
+};
+
+QTEST_MAIN(TestDataset)
+#include "test_dataset.moc"
