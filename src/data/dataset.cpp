@@ -355,10 +355,30 @@ void Dataset::setCurrent(int index, bool bof, bool eof)
     emit currentChanged(prev, m_cur);
 }
 
+void Dataset::addPendingTextSource(PendingTextSource *s)
+{
+    m_textSources.push_back(s);
+}
+
+void Dataset::removePendingTextSource(PendingTextSource *s)
+{
+    std::erase(m_textSources, s);
+}
+
+void Dataset::commitPendingTexts()
+{
+    if (!isEditing())
+        return;
+    const auto sources = m_textSources; // a source may unregister while committing
+    for (PendingTextSource *s : sources)
+        s->commitPendingText();
+}
+
 void Dataset::settle()
 {
     if (!isEditing())
         return;
+    commitPendingTexts();
     if (m_modified)
         post();
     else
@@ -551,6 +571,7 @@ void Dataset::cancel()
 void Dataset::post()
 {
     requireEditing();
+    commitPendingTexts();
     if (m_state == DatasetState::Insert)
         writeInsert();
     else if (m_modified)

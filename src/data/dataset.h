@@ -12,6 +12,16 @@
 class Connection;
 class DataSource;
 
+// A control holding typed text that is not in its field yet (an editor being
+// typed in). The dataset asks it to hand the text over before it posts or
+// settles; an invalid text throws and stops the post.
+class PendingTextSource
+{
+public:
+    virtual ~PendingTextSource() = default;
+    virtual void commitPendingText() = 0;
+};
+
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 // A table (all rows of one table) or a query (a statement), with a static
@@ -76,6 +86,11 @@ public:
     void refresh();
     // Posts a modified pending row, drops an untouched one.
     void settle();
+
+    void addPendingTextSource(PendingTextSource *s);
+    void removePendingTextSource(PendingTextSource *s);
+    // Hands over what bound editors hold; throws on an invalid text.
+    void commitPendingTexts();
 
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef &field(int i) const { return m_fields[i]; }
@@ -166,6 +181,7 @@ private:
     std::vector<QVariant> m_buffer;   // the pending row while editing
     std::vector<QVariant> m_original; // its values as read, for the conflict check
     std::vector<bool> m_changed;
+    std::vector<PendingTextSource *> m_textSources;
     bool m_modified = false;
     int m_insertedAt = -1;            // view index of the row being inserted
 };
