@@ -1,0 +1,138 @@
+// The data module on the demo database: the opening order, the statements and
+// links of its datasets, and what a failing login or dataset does.
+#include "datamodule2.h"
+#include "errors.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_reports;
+    int m_prompts = 0;
+
+    std::unique_ptr<TDataModule2> make(int acceptedLogins = 1000)
+    {
+        m_reports.clear();
+        m_prompts = 0;
+        return std::make_unique<TDataModule2>(
+            [this, acceptedLogins](QString &user, QString &password) {
+                ++m_prompts;
+                user = QStringLiteral("desk");
+                password = QStringLiteral("secret");
+                return m_prompts <= acceptedLogins;
+            },
+            [this](const QString &m) { m_reports << m; });
+    }
+
+private slots:
+    void opensEveryDatasetOnItsFirstRow()
+    {
+        TestDb db(TestDb::Fill::Demo);
+        auto dm = make();
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        QCOMPARE(m_prompts, 1);
+        for (Dataset *ds : dm->datasets())
+            QVERIFY2(ds->isActive(), qPrintable(ds->name()));
+        QCOMPARE(dm->ADOConnection1->dataSourceName(), QString("toxbase"));
+        QVERIFY(dm->DataSource4->dataset() == nullptr);
+
+        // The register holds the cases of the first diagnosis.
+        const int firstId = db.scalar("SELECT MIN(ID) FROM diagnoz").toInt();
+        QCOMPARE(dm->ADOTable2->value("ID").toInt(), firstId);
+        QCOMPARE(dm->ADOTable1->recordCount(),
+                 db.scalar(QString("SELECT COUNT(*) FROM T WHERE Код_болезни=%1").arg(firstId)).toInt());
+        QVERIFY(dm->ADOTable1->recordCount() > 0);
+        QCOMPARE(dm->ADOTable1->currentIndex(), 0);
+
+        // Statement A: every case that has a poisoning date, none without.
+        QCOMPARE(dm->ADOQuery1->sql().size(), 3);
+        QCOMPARE(dm->ADOQuery1->recordCount(), db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL").toInt());
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления IS NULL").toInt() > 0);
+
+        // Statement C: within 2003, the first of January excepted.
+        QCOMPARE(dm->ADOQuery4->recordCount(),
+                 db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления > '2003-01-01 00:00:00' "
+                           "AND дата_отравления < '2004-01-01 00:00:00'")
+                     .toInt());
+        QCOMPARE(dm->ADOQuery5->recordCount(), db.scalar("SELECT COUNT(*) FROM акты").toInt());
+
+        // Institutions by name, and the acts of the first of them.
+        const QString firstInst =
+            db.scalar("SELECT Лечебное_учреждение FROM adres ORDER BY Лечебное_учреждение LIMIT 1").toString();
+        QCOMPARE(dm->ADOQuery2->value("Лечебное_учреждение").toString(), firstInst);
+        QCOMPARE(dm->ADOTable4->recordCount(),
+                 db.scalar(QString("SELECT COUNT(*) FROM акты WHERE Код_части=%1").arg(dm->ADOQuery2->value("ID").toInt()))
+                     .toInt());
+
+        // Air research: every row, ordered by Код, no master.
+        QCOMPARE(dm->ADOTable5->recordCount(), db.scalar("SELECT COUNT(*) FROM PDK").toInt());
+
+        // Material items: the three-line statement, eight columns, updatable, movements follow.
+        QCOMPARE(dm->ADOQuery3->sql().size(), 3);
+        QCOMPARE(dm->ADOQuery3->sql().join(' '), TDataModule2::MaterialItemsStatement);
+        QCOMPARE(dm->ADOQuery3->fieldCount(), 8);
+        QVERIFY(dm->ADOQuery3->canModify());
+        QCOMPARE(dm->ADOTable6->recordCount(),
+                 db.scalar(QString("SELECT COUNT(*) FROM склад WHERE Код_наименования_матсредств=%1")
+                               .arg(dm->ADOQuery3->value("Код").toInt()))
+                     .toInt());
+        dm->ADOQuery3->last();
+        QCOMPARE(dm->ADOTable6->recordCount(),
+                 db.scalar(QString("SELECT COUNT(*) FROM склад WHERE Код_наименования_матсредств=%1")
+                               .arg(dm->ADOQuery3->value("Код").toInt()))
+                     .toInt());
+    }
+
+    void aFailingDatasetIsShownAndSkipped()
+    {
+        TestDb db(TestDb::Fill::Demo);
+        db.exec("DROP TABLE акты");
+        auto dm = make();
+        // The acts table and the visits query fail; everything else opens.
+        QCOMPARE(m_reports.size(), 2);
+        QVERIFY(m_reports[0].contains("акты"));
+        QVERIFY(!dm->ADOTable4->isActive());
+        QVERIFY(!dm->ADOQuery5->isActive());
+        QVERIFY(dm->ADOQuery2->isActive());
+        QVERIFY(dm->ADOTable9->isActive());
+        QVERIFY(!dm->loginCancelled());
+    }
+
+    void unreachableDatabaseAsksAgainUntilCancel()
+    {
+        TestDb db(TestDb::Fill::Bare);
+        // Point the data source at a folder that does not exist.
+        QFile ini(db.odbcIni());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        text.replace(QRegularExpression("Database=[^\n]*"), "Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+        ini.close();
+
+        auto dm = make(2);
+        QCOMPARE(m_prompts, 3);        // two tries and the Cancel
+        QCOMPARE(m_reports.size(), 2); // one box per failed try, none for the datasets
+        QVERIFY(dm->loginCancelled());
+        for (Dataset *ds : dm->datasets())
+            QVERIFY(!ds->isActive());
+    }
+
+    void passwordIsNotKept()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        auto dm = make();
+        QVERIFY(dm->ADOConnection1->isOpen());
+        QCOMPARE(dm->ADOConnection1->database().password(), QString());
+        QCOMPARE(dm->ADOConnection1->userName(), QString("desk"));
+    }
+};
+
+QTEST_MAIN(TestDataModule)
+#include "test_datamodule.moc"
