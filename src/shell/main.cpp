@@ -1,0 +1,22 @@
+#include "logindialog.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Qt's own dialogs speak Russian too.
+    QTranslator qtRu;
+    if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRu);
+
+    Startup startup([](QString &user, QString &password) {
+        return LoginDialog::ask(QStringLiteral("ADOConnection1"), user, password);
+    });
+    if (!startup.create())
+        return 0;
+    return startup.run();
+}

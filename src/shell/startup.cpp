@@ -1,0 +1,72 @@
+#include "startup.h"
+
+#include "datamodule2.h"
+#include "errordisplay.h"
+#include "errors.h"
+#include "guard.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <functional>
+
+Startup::Startup(Connection::LoginPrompt prompt) : m_prompt(std::move(prompt))
+{
+    Guard::install(&ErrorDisplay::guard);
+}
+
+Startup::~Startup()
+{
+    destroyAll();
+}
+
+bool Startup::create()
+{
+    try {
+        m_set.Form1 = new TForm1(&m_set);
+        m_set.DataModule2 = new TDataModule2(m_prompt, [](const QString &m) { ErrorDisplay::show(m); });
+        if (m_set.DataModule2->loginCancelled()) {
+            destroyAll();
+            return false;
+        }
+        m_set.Form1->attachDataModule(m_set.DataModule2);
+
+        // The other windows, in their creation order.
+        const std::vector<std::function<QWidget *(TDataModule2 *)>> factories = {
+        };
+        for (const auto &make : factories)
+            m_set.add(make(m_set.DataModule2));
+        m_set.Form1->updateMenu();
+    } catch (const TbError &e) {
+        ErrorDisplay::show(e.message());
+        destroyAll();
+        return false;
+    } catch (const std::exception &e) {
+        ErrorDisplay::show(QString::fromLocal8Bit(e.what()));
+        destroyAll();
+        return false;
+    } catch (...) {
+        ErrorDisplay::show(QString());
+        destroyAll();
+        return false;
+    }
+    return true;
+}
+
+int Startup::run()
+{
+    if (m_set.Form1) {
+        m_set.Form1->show();
+        QApplication::exec();
+    }
+    return 0;
+}
+
+void Startup::destroyAll()
+{
+    const QList<QWidget *> windows = m_set.windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        delete *it;
+    delete m_set.Form1;
+    delete m_set.DataModule2;
+    m_set = WindowSet();
+}

@@ -1,0 +1,375 @@
+#include "tform1.h"
+
+#include "datamodule2.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "errordisplay.h"
+#include "errors.h"
+#include "guard.h"
+#include "windowset.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+// The main window's picture: a laboratory flask, drawn here rather than shipped.
+QPixmap flaskPicture()
+{
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(160, 120) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, 120);
+    bg.setColorAt(0, QColor(0xe8, 0xf1, 0xfa));
+    bg.setColorAt(1, QColor(0xc9, 0xdc, 0xee));
+    p.setPen(QPen(QColor(0x8a, 0xa4, 0xbf), 1));
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 159, 119), 8, 8);
+
+    QPainterPath flask;
+    flask.moveTo(70, 16);
+    flask.lineTo(70, 46);
+    flask.lineTo(44, 100);
+    flask.quadTo(42, 106, 50, 106);
+    flask.lineTo(110, 106);
+    flask.quadTo(118, 106, 116, 100);
+    flask.lineTo(90, 46);
+    flask.lineTo(90, 16);
+    flask.closeSubpath();
+
+    QPainterPath liquid;
+    liquid.moveTo(58, 72);
+    liquid.lineTo(102, 72);
+    liquid.lineTo(116, 100);
+    liquid.quadTo(118, 106, 110, 106);
+    liquid.lineTo(50, 106);
+    liquid.quadTo(42, 106, 44, 100);
+    liquid.closeSubpath();
+    QLinearGradient lg(0, 72, 0, 106);
+    lg.setColorAt(0, QColor(0x6c, 0xc2, 0x4a));
+    lg.setColorAt(1, QColor(0x2e, 0x7d, 0x32));
+    p.setPen(Qt::NoPen);
+    p.setBrush(lg);
+    p.drawPath(liquid.intersected(flask));
+
+    p.setBrush(QColor(255, 255, 255, 170));
+    for (const auto &b : {QPointF(72, 92), QPointF(84, 84), QPointF(93, 96), QPointF(80, 64), QPointF(86, 52)})
+        p.drawEllipse(b, 3, 3);
+
+    p.setPen(QPen(QColor(0x34, 0x49, 0x5e), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(flask);
+    p.drawLine(QPointF(64, 16), QPointF(96, 16));
+
+    // A red cross: the public-health service.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xc6, 0x28, 0x28));
+    p.drawRect(QRectF(126, 14, 8, 24));
+    p.drawRect(QRectF(118, 22, 24, 8));
+    return pm;
+}
+} // namespace
+
+TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_windows(windows)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("База данных отравлений"));
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    DBGrid1 = new DBGrid(central);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Регистр случаев отравлений"));
+
+    struct EditDef {
+        DBEdit **edit;
+        const char *name;
+        const char *field;
+        const char *caption;
+    };
+    const EditDef edits[] = {
+        {&DBEdit1, "DBEdit1", "№_извещения", "Номер извещения"},
+        {&DBEdit2, "DBEdit2", "часть", "Часть/ завод/ подразделение"},
+        {&DBEdit3, "DBEdit3", "дата_документа", "Дата составления документа"},
+        {&DBEdit4, "DBEdit4", "дата_отравления", "Дата отравления"},
+        {&DBEdit5, "DBEdit5", "дата_поступления", "Дата поступления"},
+        {&DBEdit6, "DBEdit6", "диагноз", "Диагноз"},
+        {&DBEdit7, "DBEdit7", "обстоятельства_отравления", "Обстоятельство отравления"},
+        {&DBEdit8, "DBEdit8", "вх_номер", "Входящий номер"},
+        {&DBEdit9, "DBEdit9", "ФИО_больного", "Фамилия, имя отчество"},
+        {&DBEdit10, "DBEdit10", "адрес_части", "Адреа части / подразделения"},
+        {&DBEdit11, "DBEdit11", "исх_номер", "Исходящий номер"},
+    };
+    auto *editGrid = new QGridLayout;
+    editGrid->setHorizontalSpacing(8);
+    editGrid->setVerticalSpacing(4);
+    int row = 0;
+    for (const EditDef &d : edits) {
+        auto *e = new DBEdit(central);
+        e->setObjectName(QString::fromLatin1(d.name));
+        e->setDataField(QString::fromUtf8(d.field));
+        auto *l = new QLabel(QString::fromUtf8(d.caption), central);
+        l->setObjectName(QStringLiteral("Label%1").arg(row + 1));
+        l->setBuddy(e);
+        e->setAccessibleName(l->text());
+        e->setMinimumWidth(280);
+        editGrid->addWidget(e, row, 0);
+        editGrid->addWidget(l, row, 1);
+        *d.edit = e;
+        ++row;
+    }
+    editGrid->setColumnStretch(0, 1);
+    editGrid->setRowStretch(row, 1);
+
+    DBNavigator1 = new DBNavigator(central);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setHints(DBNavigator::standardHints());
+    DBNavigator1->setShowHints(true);
+
+    Button1 = new QPushButton(QStringLiteral("В конец"), central);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAccessibleName(Button1->text());
+    Button2 = new QPushButton(QStringLiteral("Ввод в базу"), central);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAccessibleName(Button2->text());
+    connect(Button1, &QPushButton::clicked, this, [this] { Guard::run([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Guard::run([this] { Button2Click(); }); });
+
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Label15 = new QLabel(QStringLiteral("Список диагнозов"), Panel1);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    {
+        QPalette pal = Label15->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        Label15->setPalette(pal);
+        QFont f = Label15->font();
+        f.setBold(true);
+        Label15->setFont(f);
+        auto *pl = new QHBoxLayout(Panel1);
+        pl->setContentsMargins(8, 3, 8, 3);
+        pl->addWidget(Label15);
+    }
+
+    DBGrid2 = new DBGrid(central);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setAccessibleName(Label15->text());
+    Label15->setBuddy(DBGrid2);
+
+    DBNavigator2 = new DBNavigator(central);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->setHints(DBNavigator::standardHints());
+    DBNavigator2->setShowHints(true);
+
+    Image1 = new QLabel(central);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(flaskPicture());
+    Image1->setFixedSize(160, 120);
+    Image1->setAccessibleName(QStringLiteral("Рисунок: лабораторная колба"));
+    Panel2 = new QFrame(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::Box);
+    Panel2->setFrameShadow(QFrame::Sunken);
+    Panel2->setFixedHeight(120);
+
+    Label13 = new QLabel(QStringLiteral("toxbase: база данных токсикологического отдела"), central);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label14 = new QLabel(QStringLiteral("Разработчики toxbase, 2026"), central);
+    Label14->setObjectName(QStringLiteral("Label14"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addStretch(1);
+    auto *picture = new QHBoxLayout;
+    picture->addWidget(Image1);
+    picture->addWidget(Panel2, 1);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(DBNavigator1);
+    right->addLayout(buttons);
+    right->addSpacing(6);
+    right->addWidget(Panel1);
+    right->addWidget(DBGrid2, 1);
+    right->addWidget(DBNavigator2);
+    right->addSpacing(6);
+    right->addLayout(picture);
+    right->addWidget(Label13);
+    right->addWidget(Label14);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addLayout(editGrid, 3);
+    bottom->addSpacing(12);
+    bottom->addLayout(right, 2);
+
+    auto *lay = new QVBoxLayout(central);
+    lay->addWidget(DBGrid1, 1);
+    lay->addLayout(bottom, 1);
+
+    // Keyboard order follows the reading order.
+    QList<QWidget *> order{DBGrid1, DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8,
+                           DBEdit9, DBEdit10, DBEdit11, DBNavigator1, Button1, Button2, DBGrid2, DBNavigator2};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    N1 = menuBar()->addMenu(QStringLiteral("Токсикология"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N3 = menuItem(N1, "N3", QStringLiteral("Поиск по дате"), "Form5", &TForm1::N3Click);
+    N4 = menuItem(N1, "N4", QStringLiteral("Отчёт за период"), "Form13", &TForm1::N4Click);
+    N5 = menuItem(N1, "N5", QStringLiteral("Расширенный запрос"), "Form3", &TForm1::N5Click);
+    N2 = menuItem(N1, "N2", QStringLiteral("Поиск по диагнозу"), "Form4", &TForm1::N2Click);
+    N6 = menuItem(N1, "N6", QStringLiteral("Поиск по ФИО больного"), "Form6", &TForm1::N6Click);
+    N7 = menuItem(N1, "N7", QStringLiteral("Поиск по названию лечебеного учреждения"), "Form7", &TForm1::N7Click);
+    N10 = menuItem(N1, "N10", QStringLiteral("ПДК рабочей зоны"), "Form10", &TForm1::N10Click);
+    N14 = menuItem(N1, "N14", QStringLiteral("График зависимости  диагноза от даты отравления"), "Form26",
+                   &TForm1::N14Click);
+    N9 = menuItem(nullptr, "N9", QStringLiteral("Акты"), "Form9", &TForm1::N9Click);
+    N11 = menuItem(nullptr, "N11", QStringLiteral("Склад"), "Form15", &TForm1::N11Click);
+    N12 = menuItem(nullptr, "N12", QStringLiteral("Календарь"), "Form22", &TForm1::N12Click);
+    N13 = menuItem(nullptr, "N13", QStringLiteral("О программе"), "Form23", &TForm1::N13Click);
+    N8 = menuItem(nullptr, "N8", QStringLiteral("О авторе"), "Form8", &TForm1::N8Click);
+    updateMenu();
+
+    resize(1280, 800);
+    if (const QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        resize(size().boundedTo(avail.size()));
+        move(avail.center() - rect().center());
+    }
+}
+
+QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
+                          void (TForm1::*handler)())
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (menu)
+        menu->addAction(a);
+    else
+        menuBar()->addAction(a);
+    connect(a, &QAction::triggered, this, [this, handler] { Guard::run([this, handler] { (this->*handler)(); }); });
+    m_items.append({a, window});
+    return a;
+}
+
+void TForm1::updateMenu()
+{
+    // Items of windows that do not exist yet stay out of the menu.
+    for (const auto &[action, window] : std::as_const(m_items))
+        action->setVisible(m_windows && m_windows->window(window));
+}
+
+void TForm1::attachDataModule(TDataModule2 *dm)
+{
+    m_dm = dm;
+    DBGrid1->setDataSource(dm->DataSource1);
+    for (DBEdit *e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8, DBEdit9, DBEdit10,
+                      DBEdit11})
+        e->setDataSource(dm->DataSource1);
+    DBNavigator1->setDataSource(dm->DataSource1);
+    DBGrid2->setDataSource(dm->DataSource3);
+    DBNavigator2->setDataSource(dm->DataSource3);
+}
+
+void TForm1::Button1Click()
+{
+    m_dm->ADOTable1->last();
+}
+
+void TForm1::Button2Click()
+{
+    m_dm->ADOTable1->post();
+}
+
+void TForm1::show(const QString &window)
+{
+    WindowSet::showModeless(m_windows->window(window));
+}
+
+void TForm1::N3Click() { show(QStringLiteral("Form5")); }
+void TForm1::N4Click() { show(QStringLiteral("Form13")); }
+void TForm1::N5Click() { show(QStringLiteral("Form3")); }
+void TForm1::N2Click() { show(QStringLiteral("Form4")); }
+void TForm1::N6Click() { show(QStringLiteral("Form6")); }
+void TForm1::N7Click() { show(QStringLiteral("Form7")); }
+void TForm1::N10Click() { show(QStringLiteral("Form10")); }
+void TForm1::N14Click() { show(QStringLiteral("Form26")); }
+void TForm1::N9Click() { show(QStringLiteral("Form9")); }
+void TForm1::N11Click() { show(QStringLiteral("Form15")); }
+void TForm1::N12Click() { show(QStringLiteral("Form22")); }
+void TForm1::N13Click() { show(QStringLiteral("Form23")); }
+void TForm1::N8Click() { show(QStringLiteral("Form8")); }
+
+bool TForm1::settlePendingChanges()
+{
+    if (!m_dm)
+        return true;
+    QList<Dataset *> pending;
+    for (Dataset *ds : m_dm->datasets()) {
+        if (!ds->isEditing())
+            continue;
+        bool invalidText = false;
+        try {
+            ds->commitPendingTexts();
+        } catch (const TbError &) {
+            invalidText = true; // shown if the user chooses to store it
+        }
+        if (ds->isModified() || invalidText)
+            pending << ds;
+        else
+            ds->cancel(); // an untouched new row goes without asking
+    }
+    if (pending.isEmpty())
+        return true;
+
+    QMessageBox box(QMessageBox::Question, ErrorDisplay::applicationTitle(),
+                    QStringLiteral("Есть изменения, не записанные в базу данных. Записать их перед выходом?"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("ClosePrompt"));
+    QPushButton *store = box.addButton(QStringLiteral("Записать"), QMessageBox::AcceptRole);
+    store->setObjectName(QStringLiteral("StoreButton"));
+    QPushButton *drop = box.addButton(QStringLiteral("Не записывать"), QMessageBox::DestructiveRole);
+    drop->setObjectName(QStringLiteral("DropButton"));
+    QPushButton *back = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    back->setObjectName(QStringLiteral("BackButton"));
+    box.setDefaultButton(store);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() == store) {
+        for (Dataset *ds : std::as_const(pending))
+            if (!Guard::run([ds] { ds->post(); }))
+                return false;
+        return true;
+    }
+    if (box.clickedButton() == drop) {
+        for (Dataset *ds : std::as_const(pending))
+            ds->cancel();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    if (settlePendingChanges())
+        e->accept();
+    else
+        e->ignore();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMainWindow>
+
+class DBEdit;
+class DBGrid;
+class DBNavigator;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TDataModule2;
+class WindowSet;
+
+// The main window: the register of poisoning cases, browsed per diagnosis.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm1(WindowSet *windows, QWidget *parent = nullptr);
+
+    // Binds the controls to the data module's sources once it exists.
+    void attachDataModule(TDataModule2 *dm);
+    // Shows the menu items of the windows created so far.
+    void updateMenu();
+
+    DBGrid *DBGrid1;
+    DBEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9, *DBEdit10,
+        *DBEdit11;
+    DBNavigator *DBNavigator1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QFrame *Panel1;
+    QLabel *Label15;
+    DBGrid *DBGrid2;
+    DBNavigator *DBNavigator2;
+    QLabel *Image1;
+    QFrame *Panel2;
+    QLabel *Label13;
+    QLabel *Label14;
+
+    QMenu *N1;
+    QAction *N3, *N4, *N5, *N2, *N6, *N7, *N10, *N14, *N9, *N11, *N12, *N13, *N8;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    void N2Click();
+    void N6Click();
+    void N7Click();
+    void N10Click();
+    void N14Click();
+    void N9Click();
+    void N11Click();
+    void N12Click();
+    void N13Click();
+    void N8Click();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
+                      void (TForm1::*handler)());
+    void show(const QString &window);
+    bool settlePendingChanges();
+
+    WindowSet *m_windows;
+    TDataModule2 *m_dm = nullptr;
+    QList<QPair<QAction *, QString>> m_items; // menu item and the window it shows
+};

@@ -1,0 +1,354 @@
+// Start-up, the main window and the error display, on the real program objects
+// and a real SQLite database.
+#include "datamodule2.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "errordisplay.h"
+#include "logindialog.h"
+#include "startup.h"
+#include "testdb.h"
+#include "tform1.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+// Answers modal boxes while a test runs: each box seen is recorded and handed
+// to `answer`, which clicks one of its buttons.
+class ModalWatcher : public QObject
+{
+public:
+    struct Seen {
+        QString name, title, text;
+        QMessageBox::Icon icon;
+    };
+    std::function<void(QWidget *)> answer;
+    QList<Seen> seen;
+
+    ModalWatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+        m_timer.start(10);
+    }
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == m_last)
+            return;
+        m_last = w;
+        Seen s{w->objectName(), w->windowTitle(), {}, QMessageBox::NoIcon};
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            s.text = box->text();
+            s.icon = box->icon();
+        }
+        seen << s;
+        QTimer::singleShot(0, w, [this, w] {
+            m_last = nullptr;
+            if (answer)
+                answer(w);
+        });
+    }
+    QTimer m_timer;
+    QWidget *m_last = nullptr;
+};
+
+void click(QWidget *box, const QString &buttonName)
+{
+    auto *b = box->findChild<QPushButton *>(buttonName);
+    QVERIFY2(b, qPrintable(buttonName));
+    b->click();
+}
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<Startup> m_startup;
+    std::unique_ptr<ModalWatcher> m_watch;
+
+    // Start-up through the real login dialog, answered with OK.
+    TForm1 *start(TestDb::Fill fill = TestDb::Fill::Demo)
+    {
+        m_db = std::make_unique<TestDb>(fill);
+        m_watch = std::make_unique<ModalWatcher>();
+        m_watch->answer = [](QWidget *w) {
+            if (w->objectName() == "LoginDialog") {
+                w->findChild<QLineEdit *>("UserNameEdit")->setText("desk");
+                click(w, "OKButton");
+            } else {
+                click(w, "OKButton");
+            }
+        };
+        m_startup = std::make_unique<Startup>([](QString &user, QString &password) {
+            return LoginDialog::ask("ADOConnection1", user, password);
+        });
+        if (!m_startup->create())
+            return nullptr;
+        TForm1 *f = m_startup->windows().Form1;
+        f->show();
+        QCoreApplication::processEvents();
+        return f;
+    }
+    TDataModule2 *dm() { return m_startup->windows().DataModule2; }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const auto &s : m_watch->seen)
+            if (s.name == "ErrorBox")
+                out << s.text;
+        return out;
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_startup.reset();
+        m_watch.reset();
+        m_db.reset();
+    }
+
+    void periodRule_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Нет связи" << "Нет связи.";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("period") << "Готово." << "Готово.";
+        QTest::newRow("blank") << "текст " << "текст ";
+        QTest::newRow("exclamation") << "Внимание!" << "Внимание!";
+        QTest::newRow("parenthesis") << "ошибка (1)" << "ошибка (1)";
+        QTest::newRow("comma") << "ошибка," << "ошибка,";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("digit") << "code 19" << "code 19.";
+        QTest::newRow("question mark") << "Да?" << "Да?.";
+    }
+    void periodRule()
+    {
+        QFETCH(QString, message);
+        QTEST(ErrorDisplay::withPeriod(message), "shown");
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("ours") << "/usr/bin/toxbase" << "toxbase";
+        QTest::newRow("upper with extension") << "TOXBASE.EXE" << "Toxbase";
+        QTest::newRow("several dots") << "ToxBase.bin.old" << "Toxbase";
+    }
+    void title()
+    {
+        QFETCH(QString, file);
+        QTEST(ErrorDisplay::titleFromFileName(file), "title");
+    }
+
+    void errorBox()
+    {
+        ModalWatcher watch;
+        watch.answer = [](QWidget *w) { click(w, "OKButton"); };
+        ErrorDisplay::show("Нет такой таблицы");
+        QCOMPARE(watch.seen.size(), 1);
+        QCOMPARE(watch.seen[0].text, QString("Нет такой таблицы."));
+        QCOMPARE(watch.seen[0].title, ErrorDisplay::titleFromFileName(QCoreApplication::arguments().first()));
+        QCOMPARE(watch.seen[0].icon, QMessageBox::Critical);
+        // The guard shows a failure and returns to the caller.
+        QVERIFY(!ErrorDisplay::guard([] { throw DatasetError("ADOTable1", "сбой"); }));
+        QCOMPARE(watch.seen.last().text, QString("ADOTable1: сбой."));
+    }
+
+    void startsOnTheFirstDiagnosis()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->windowTitle(), QString("База данных отравлений"));
+        QCOMPARE(m_watch->seen.size(), 1); // the login, no error
+        QCOMPARE(m_watch->seen[0].name, QString("LoginDialog"));
+        const int first = m_db->scalar("SELECT MIN(ID) FROM diagnoz").toInt();
+        QCOMPARE(dm()->ADOTable2->value("ID").toInt(), first);
+        QCOMPARE(f->DBGrid1->model()->rowCount(),
+                 m_db->scalar(QString("SELECT COUNT(*) FROM T WHERE Код_болезни=%1").arg(first)).toInt());
+        QCOMPARE(f->DBEdit9->text(), dm()->ADOTable1->displayText("ФИО_больного"));
+        QVERIFY(!f->DBEdit9->text().isEmpty());
+        QCOMPARE(f->DBGrid2->model()->rowCount(), m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt());
+        QVERIFY(f->Label15->palette().color(QPalette::WindowText) == QColor(Qt::red));
+    }
+
+    void diagnosisMoveFiltersAndSettles()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        Dataset *reg = dm()->ADOTable1;
+        const int key = reg->value("Код_записи").toInt();
+        // A typed change is posted when the diagnosis changes.
+        f->DBEdit9->setFocus();
+        f->DBEdit9->selectAll();
+        QTest::keyClicks(f->DBEdit9, "Изменённый Пациент");
+        QCOMPARE(reg->state(), DatasetState::Edit);
+        dm()->ADOTable2->next();
+        QCOMPARE(m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(key)).toString(),
+                 QString("Изменённый Пациент"));
+        const int second = dm()->ADOTable2->value("ID").toInt();
+        QCOMPARE(reg->recordCount(),
+                 m_db->scalar(QString("SELECT COUNT(*) FROM T WHERE Код_болезни=%1").arg(second)).toInt());
+        QCOMPARE(reg->currentIndex(), reg->isEmpty() ? -1 : 0);
+        // An inserted case gets the diagnosis's ID and stays after the post.
+        const int before = reg->recordCount();
+        reg->insert();
+        f->DBEdit9->setFocus();
+        QTest::keyClicks(f->DBEdit9, "Новый Случай");
+        f->Button2->click();
+        QCOMPARE(reg->state(), DatasetState::Browse);
+        QCOMPARE(reg->recordCount(), before + 1);
+        QCOMPARE(m_db->scalar("SELECT Код_болезни FROM T WHERE ФИО_больного='Новый Случай'").toInt(), second);
+        // An untouched new case is dropped by the move.
+        const int total = m_db->scalar("SELECT COUNT(*) FROM T").toInt();
+        reg->insert();
+        dm()->ADOTable2->prior();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T").toInt(), total);
+        QVERIFY(errors().isEmpty());
+    }
+
+    void lastOnEmptyDiagnosisAndPostWithNothingPending()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        // A diagnosis without cases.
+        Dataset *dg = dm()->ADOTable2;
+        dg->first();
+        while (!dg->eof() && !dm()->ADOTable1->isEmpty())
+            dg->next();
+        QVERIFY(dm()->ADOTable1->isEmpty());
+        f->Button1->click();
+        QVERIFY(errors().isEmpty());
+        QVERIFY(dm()->ADOTable1->isEmpty());
+        f->Button2->click();
+        QCOMPARE(errors().size(), 1);
+        QCOMPARE(errors()[0], QString("ADOTable1: Набор данных не находится в режиме редактирования или вставки."));
+    }
+
+    void refusedPostKeepsTypedValues()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        Dataset *reg = dm()->ADOTable1;
+        m_db->exec("CREATE TRIGGER no_x BEFORE UPDATE ON T WHEN NEW.часть = 'запрещено' "
+                   "BEGIN SELECT RAISE(ABORT, 'часть запрещена'); END");
+        f->DBEdit2->setFocus();
+        f->DBEdit2->selectAll();
+        QTest::keyClicks(f->DBEdit2, "запрещено");
+        f->Button2->click();
+        QCOMPARE(errors().size(), 1);
+        QVERIFY(errors()[0].contains("часть запрещена"));
+        QCOMPARE(reg->state(), DatasetState::Edit);
+        QCOMPARE(f->DBEdit2->text(), QString("запрещено"));
+        QCOMPARE(reg->value("часть").toString(), QString("запрещено"));
+    }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("store") << "StoreButton" << true << true;
+        QTest::newRow("drop") << "DropButton" << true << false;
+        QTest::newRow("back") << "BackButton" << false << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(QString, answer);
+        TForm1 *f = start();
+        QVERIFY(f);
+        const int key = dm()->ADOTable1->value("Код_записи").toInt();
+        f->DBEdit8->setFocus();
+        f->DBEdit8->selectAll();
+        QTest::keyClicks(f->DBEdit8, "ВХ-77");
+        m_watch->answer = [answer](QWidget *w) {
+            if (w->objectName() == "ClosePrompt")
+                click(w, answer);
+        };
+        f->close();
+        QTEST(!f->isVisible(), "closed");
+        QCOMPARE(m_watch->seen.last().name, QString("ClosePrompt"));
+        const bool stored =
+            m_db->scalar(QString("SELECT вх_номер FROM T WHERE Код_записи=%1").arg(key)).toString() == "ВХ-77";
+        QTEST(stored, "stored");
+    }
+
+    void closeWithUntouchedInsertAsksNothing()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        dm()->ADOTable1->insert();
+        const int seen = m_watch->seen.size();
+        f->close();
+        QVERIFY(!f->isVisible());
+        QCOMPARE(m_watch->seen.size(), seen);
+    }
+
+    void failedStoreKeepsTheProgramOpen()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        m_db->exec("CREATE TRIGGER no_y BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
+        f->DBEdit8->setFocus();
+        QTest::keyClicks(f->DBEdit8, "1");
+        m_watch->answer = [](QWidget *w) { click(w, w->objectName() == "ClosePrompt" ? "StoreButton" : "OKButton"); };
+        f->close();
+        QVERIFY(f->isVisible());
+        QVERIFY(errors().last().contains("запись запрещена"));
+        QCOMPARE(dm()->ADOTable1->state(), DatasetState::Edit);
+    }
+
+    void unreachableDatabaseEndsQuietly()
+    {
+        m_db = std::make_unique<TestDb>(TestDb::Fill::Bare);
+        QFile ini(m_db->odbcIni());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        text.replace(QRegularExpression("Database=[^\n]*"), "Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+        ini.close();
+
+        m_watch = std::make_unique<ModalWatcher>();
+        int logins = 0;
+        m_watch->answer = [&logins](QWidget *w) {
+            if (w->objectName() == "LoginDialog") {
+                auto *user = w->findChild<QLineEdit *>("UserNameEdit");
+                // The name typed the first time is offered again.
+                if (++logins == 1)
+                    user->setText("desk");
+                else
+                    QCOMPARE(user->text(), QString("desk"));
+                click(w, logins < 3 ? "OKButton" : "CancelButton");
+            } else {
+                click(w, "OKButton");
+            }
+        };
+        Startup s([](QString &user, QString &password) { return LoginDialog::ask("ADOConnection1", user, password); });
+        QVERIFY(!s.create());
+        QCOMPARE(logins, 3);
+        QCOMPARE(errors().size(), 2);
+        QVERIFY(s.windows().Form1 == nullptr);
+        QCOMPARE(s.run(), 0);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->inherits("TForm1"));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
