@@ -4,6 +4,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <sql.h>
 #include <sqlext.h>
@@ -102,6 +103,14 @@ void Connection::openWith(const QString &user, const QString &password)
         db.close();
         throw;
     }
+    for (const QString &s : m_dialect->sessionSetup()) {
+        QSqlQuery q(db);
+        if (!q.exec(s)) {
+            const QString msg = databaseMessage(q.lastError());
+            db.close();
+            throw DatabaseError(msg, s);
+        }
+    }
     m_user = user;
     emit opened();
 }
@@ -115,6 +124,16 @@ void Connection::close()
         db.close();
         emit closed();
     }
+}
+
+void Connection::checkAlive()
+{
+    if (!isOpen())
+        return;
+    QSqlDatabase db = database();
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT 1")))
+        close();
 }
 
 bool Connection::isOpen() const

@@ -39,6 +39,11 @@ public:
     void openWith(const QString &user, const QString &password);
     void close();
     bool isOpen() const;
+    // Opens again (asking for the login) when the connection was closed or lost.
+    void ensureOpen() { if (!isOpen()) open(); }
+    // Called after a statement failed: when the server no longer answers, the
+    // connection is closed so that the next operation connects again.
+    void checkAlive();
 
     QSqlDatabase database() const;
     const SqlDialect &dialect() const;

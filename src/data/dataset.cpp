@@ -140,6 +140,10 @@ void Dataset::throwDb(const QSqlQuery &q, const QString &sql) const
     QString msg = databaseMessage(q.lastError());
     if (msg.isEmpty())
         msg = QStringLiteral("Ошибка базы данных");
+    if (m_connection->isOpen() && m_connection->dialect().isLockTimeout(msg))
+        msg = QStringLiteral("Запись занята другим пользователем, ожидание прервано; изменения не записаны, "
+                             "повторите позже (%1)").arg(msg);
+    m_connection->checkAlive();
     throw DatabaseError(msg, sql);
 }
 
@@ -151,8 +155,7 @@ void Dataset::open()
         throw DatasetError(name(), QStringLiteral("Не задано имя таблицы"));
     if (m_kind == Kind::Query && sqlText().trimmed().isEmpty())
         throw DatasetError(name(), QStringLiteral("Не задан текст запроса"));
-    if (!m_connection->isOpen())
-        m_connection->open();
+    m_connection->ensureOpen();
 
     const QString sql = statement();
     QSqlQuery q(m_connection->database());
@@ -594,6 +597,7 @@ QString Dataset::selectList() const
 
 void Dataset::writeInsert()
 {
+    m_connection->ensureOpen();
     const SqlDialect &d = m_connection->dialect();
     QStringList cols;
     QVariantList values;
@@ -625,6 +629,7 @@ void Dataset::writeInsert()
 
 void Dataset::writeUpdate()
 {
+    m_connection->ensureOpen();
     const SqlDialect &d = m_connection->dialect();
     QStringList sets, where;
     QVariantList values, checks;
@@ -648,7 +653,7 @@ void Dataset::writeUpdate()
     const QVariant key = m_original[m_keyIndex];
     const QString keyCol = d.quoteIdentifier(m_keyField);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?%4")
-                            .arg(d.quoteIdentifier(m_table), sets.join(u','), keyCol,
+                            .arg(m_table, sets.join(u','), keyCol,
                                  where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QLatin1String(" AND ")));
     QSqlDatabase db = m_connection->database();
     QSqlQuery q(db);
@@ -663,7 +668,7 @@ void Dataset::writeUpdate()
         throwDb(q, sql);
     if (q.numRowsAffected() == 0) {
         QSqlQuery c(db);
-        const QString csql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(d.quoteIdentifier(m_table), keyCol);
+        const QString csql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_table, keyCol);
         c.prepare(csql);
         c.addBindValue(d.toStorage(key));
         const bool exists = c.exec() && c.next() && c.value(0).toLongLong() > 0;
@@ -681,7 +686,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
 {
     const SqlDialect &d = m_connection->dialect();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                            .arg(selectList(), d.quoteIdentifier(m_table), d.quoteIdentifier(m_keyField));
+                            .arg(selectList(), m_table, d.quoteIdentifier(m_keyField));
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -709,9 +714,10 @@ void Dataset::remove()
     settleDetails();
     if (m_state == DatasetState::Edit)
         cancel();
+    m_connection->ensureOpen();
     const SqlDialect &d = m_connection->dialect();
     const int row = m_view[m_cur];
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(d.quoteIdentifier(m_table), d.quoteIdentifier(m_keyField));
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
     QSqlQuery q(m_connection->database());
     if (!q.prepare(sql))
         throwDb(q, sql);
@@ -743,6 +749,7 @@ void Dataset::refresh()
             setCurrent(at, false, false);
         return;
     }
+    m_connection->ensureOpen();
     const QString sql = statement();
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);

@@ -11,6 +11,8 @@ std::unique_ptr<SqlDialect> SqlDialect::forDbms(const QString &dbmsName)
 {
     if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return std::make_unique<SqliteDialect>();
+    if (dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return std::make_unique<PostgresDialect>();
     throw DatabaseError(QStringLiteral("База данных \"%1\" не поддерживается").arg(dbmsName));
 }
 
@@ -130,9 +132,8 @@ QString SqlDialect::insertStatement(const QString &table, const QStringList &col
         marks << QStringLiteral("?");
     }
     if (columns.isEmpty())
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u','));
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, quoted.join(u','), marks.join(u','));
 }
 
 QString SqliteDialect::dateLiteral(const QDateTime &dt) const
@@ -146,4 +147,46 @@ QVariant SqliteDialect::generatedKey(QSqlDatabase &db, QSqlQuery &, const QStrin
     if (!q.exec(QStringLiteral("SELECT last_insert_rowid()")) || !q.next())
         throw DatabaseError(q.lastError().text());
     return q.value(0);
+}
+
+bool SqliteDialect::isLockTimeout(const QString &message) const
+{
+    return message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+           || message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+QString PostgresDialect::dateLiteral(const QDateTime &dt) const
+{
+    return QStringLiteral("TIMESTAMP '") + canonical(dt) + u'\'';
+}
+
+QString PostgresDialect::insertStatement(const QString &table, const QStringList &columns, const QString &key) const
+{
+    return SqlDialect::insertStatement(table, columns, key) + QStringLiteral(" RETURNING ") + quoteIdentifier(key);
+}
+
+QVariant PostgresDialect::generatedKey(QSqlDatabase &, QSqlQuery &insert, const QString &) const
+{
+    if (!insert.next())
+        throw DatabaseError(QStringLiteral("Сервер не вернул ключ новой записи"));
+    return insert.value(0);
+}
+
+QStringList PostgresDialect::sessionSetup() const
+{
+    // A row locked by another desk makes us wait, but not for ever.
+    return {QStringLiteral("SET lock_timeout = '5s'")};
+}
+
+bool PostgresDialect::isLockTimeout(const QString &message) const
+{
+    return message.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive)
+           || message.contains(QLatin1String("55P03"));
+}
+
+QString PostgresDialect::rewriteWord(QStringView word) const
+{
+    if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ILIKE");
+    return word.toString();
 }

@@ -36,7 +36,14 @@ public:
     virtual QVariant toStorage(const QVariant &value) const;
 
     virtual QString dateLiteral(const QDateTime &dt) const = 0;
+    // Column names as the server reports them, quoted. Table names are the
+    // program's own and stay bare, so the server folds them as in statements.
     virtual QString quoteIdentifier(const QString &name) const;
+
+    // Settings a new connection needs (bounded lock waits and the like).
+    virtual QStringList sessionSetup() const { return {}; }
+    // True when the error says another desk holds the lock we waited for.
+    virtual bool isLockTimeout(const QString &message) const = 0;
 
     // INSERT statement for the given columns; a dialect that can hand the
     // generated key back in the same statement does so.
@@ -55,4 +62,21 @@ public:
     QString name() const override { return QStringLiteral("SQLite"); }
     QString dateLiteral(const QDateTime &dt) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
+    bool isLockTimeout(const QString &message) const override;
+};
+
+// PostgreSQL through its Unicode ODBC driver. LIKE becomes ILIKE so that
+// Cyrillic matches without regard to case, as on the embedded database.
+class PostgresDialect : public SqlDialect
+{
+public:
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString dateLiteral(const QDateTime &dt) const override;
+    QString insertStatement(const QString &table, const QStringList &columns, const QString &key) const override;
+    QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
+    QStringList sessionSetup() const override;
+    bool isLockTimeout(const QString &message) const override;
+
+protected:
+    QString rewriteWord(QStringView word) const override;
 };
