@@ -1,0 +1,157 @@
+#include "queryrunner.h"
+
+#include "datasource.h" // dataset.h needs DataSource complete
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+namespace
+{
+
+const QString ExpectedForm = QStringLiteral("Введите дату в форме ММ/ДД/ГГГГ (месяц/день/год), "
+                                            "например 1/12/2004 — 12 января 2004 года");
+
+// "в феврале", for "в феврале 2004 года 29 дней".
+const QString MonthsIn[12] = {
+    QStringLiteral("январе"),  QStringLiteral("феврале"), QStringLiteral("марте"),
+    QStringLiteral("апреле"),  QStringLiteral("мае"),     QStringLiteral("июне"),
+    QStringLiteral("июле"),    QStringLiteral("августе"), QStringLiteral("сентябре"),
+    QStringLiteral("октябре"), QStringLiteral("ноябре"),  QStringLiteral("декабре")};
+
+QString daysWord(int n)
+{
+    return n == 31 ? QStringLiteral("день") : QStringLiteral("дней");
+}
+
+QString dateRangeStatement(const QString &table, const QString &field, const QString &start,
+                           const QString &end)
+{
+    // Both dates first: a refused one must leave nothing half built.
+    const QDate from = QueryRunner::parseTypedDate(QueryRunner::StartDate, start);
+    const QDate to = QueryRunner::parseTypedDate(QueryRunner::EndDate, end);
+    const QString column = table + u'.' + field;
+    return QStringLiteral("SELECT * FROM %1 WHERE (((%2)>%3)) AND (((%2)<%4));")
+        .arg(table, column, QueryRunner::dateLiteral(from), QueryRunner::dateLiteral(to));
+}
+
+// Whether the monitor, once given `statement`, reads it back unchanged and the
+// driver takes all of it. A carriage return or a paragraph mark comes back as
+// a line break; the driver cuts the text at a NUL.
+bool monitorShowsExactly(const QString &statement)
+{
+    if (statement.contains(QChar(0)))
+        return false;
+    QTextDocument probe;
+    probe.setPlainText(statement);
+    QString back = probe.toRawText();
+    back.replace(QChar::ParagraphSeparator, u'\n');
+    return back == statement;
+}
+
+} // namespace
+
+InvalidDateError::InvalidDateError(const QString &which, const QString &typed, const QString &reason)
+    : TbError(which + (typed.isEmpty() ? QString() : QStringLiteral(" «") + typed + QStringLiteral("»")) +
+              QStringLiteral(" не принята: ") + reason + QStringLiteral(". ") + ExpectedForm),
+      m_which(which), m_typed(typed)
+{
+}
+
+namespace QueryRunner
+{
+
+QDate parseTypedDate(const QString &which, const QString &typed)
+{
+    // [0-9], not \d: other scripts' digits are no date here.
+    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})\\s*$"));
+    if (typed.trimmed().isEmpty())
+        throw InvalidDateError(which, typed, QStringLiteral("дата не введена"));
+    const auto m = form.match(typed);
+    if (!m.hasMatch())
+        throw InvalidDateError(which, typed, QStringLiteral("она записана не в форме ММ/ДД/ГГГГ"));
+    const int month = m.captured(1).toInt();
+    const int day = m.captured(2).toInt();
+    const int year = m.captured(3).toInt();
+    if (year == 0)
+        throw InvalidDateError(which, typed, QStringLiteral("года 0 не бывает"));
+    if (month < 1 || month > 12) {
+        QString reason = QStringLiteral("месяца %1 нет").arg(month);
+        if (month > 12 && day >= 1 && day <= 12)
+            reason += QStringLiteral(" (сначала пишется месяц, потом день)");
+        throw InvalidDateError(which, typed, reason);
+    }
+    const int length = QDate(year, month, 1).daysInMonth();
+    if (day < 1 || day > length) {
+        QString reason = QStringLiteral("в %1 ").arg(MonthsIn[month - 1]);
+        if (month == 2)
+            reason += QStringLiteral("%1 года ").arg(year);
+        reason += QStringLiteral("%1 %2").arg(length).arg(daysWord(length));
+        throw InvalidDateError(which, typed, reason);
+    }
+    return QDate(year, month, day);
+}
+
+QString dateLiteral(const QDate &date)
+{
+    return QStringLiteral("#%1/%2/%3#")
+        .arg(date.month())
+        .arg(date.day())
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString PoisoningDateRangeStatement(const QString &start, const QString &end)
+{
+    return dateRangeStatement(QStringLiteral("T"), QStringLiteral("дата_отравления"), start, end);
+}
+
+QString ActsDateRangeStatement(const QString &start, const QString &end)
+{
+    return dateRangeStatement(QStringLiteral("акты"), QStringLiteral("дата"), start, end);
+}
+
+QString KeywordStatement(const QString &field, const QString &keyword)
+{
+    QString quoted = keyword;
+    quoted.replace(u'\'', QLatin1String("''"));
+    return QStringLiteral("SELECT * FROM T WHERE (((T.") + field + QStringLiteral(") LIKE '%") + quoted +
+           QStringLiteral("%'));");
+}
+
+QString monitorText(const QPlainTextEdit *memo)
+{
+    // toPlainText() would turn no-break spaces into blanks; the statement
+    // must be read back exactly as it was shown.
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+void RunThroughMonitor(QPlainTextEdit *memo, Dataset *target, const std::optional<QString> &statement)
+{
+    if (statement) {
+        if (!monitorShowsExactly(*statement))
+            throw TbError(
+                QStringLiteral("В тексте запроса есть управляющий символ (возврат каретки, нулевой символ "
+                               "или знак абзаца), который SQL-монитор не может показать как есть; "
+                               "запрос не выполнен"));
+        memo->setPlainText(*statement);
+    }
+    target->close();
+    target->clearSql();
+    target->addSql(monitorText(memo));
+    target->open();
+}
+
+QString CountRows(Dataset *dataset)
+{
+    int count = 0;
+    dataset->first();
+    while (!dataset->eof()) {
+        ++count;
+        dataset->next();
+    }
+    return QString::number(count);
+}
+
+} // namespace QueryRunner

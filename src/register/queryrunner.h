@@ -1,0 +1,66 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class Dataset;
+class QPlainTextEdit;
+
+// A typed date that is not a month/day/year calendar date. Nothing has been
+// built or run when it is thrown.
+class InvalidDateError : public TbError
+{
+  public:
+    InvalidDateError(const QString &which, const QString &typed, const QString &reason);
+    const QString &which() const noexcept { return m_which; }
+    const QString &typed() const noexcept { return m_typed; }
+
+  private:
+    QString m_which;
+    QString m_typed;
+};
+
+// How every query window builds its statement, shows it in its SQL monitor
+// and runs the monitor's text into one of the data module's queries.
+namespace QueryRunner
+{
+
+// The names the windows give their two dates in messages.
+inline const QString StartDate = QStringLiteral("Начальная дата");
+inline const QString EndDate = QStringLiteral("Конечная дата");
+
+// A typed month/day/year date ("1/12/2004" is 12 January 2004): one or two
+// digits of month, one or two of day, four of year, blanks around allowed.
+// Throws InvalidDateError naming `which` and the typed text.
+QDate parseTypedDate(const QString &which, const QString &typed);
+
+// The date as the statements write it: #m/d/yyyy#.
+QString dateLiteral(const QDate &date);
+
+// The rows of T (of акты) dated strictly between the two typed dates. Both
+// dates are checked before anything is built; a bad one throws.
+QString PoisoningDateRangeStatement(const QString &start, const QString &end);
+QString ActsDateRangeStatement(const QString &start, const QString &end);
+
+// The rows of T whose `field` contains `keyword`. The keyword goes into the
+// pattern with its single quotes doubled and nothing else touched, so % and _
+// stay wildcards. `field` is fixed by the window, never typed.
+QString KeywordStatement(const QString &field, const QString &keyword);
+
+// The monitor's whole text, lines joined by line breaks, exactly as shown.
+QString monitorText(const QPlainTextEdit *memo);
+
+// With a statement: shows it in the monitor first. Then closes `target`,
+// makes the monitor's text its only statement line and opens it. A failure to
+// open propagates; the monitor and the closed query then hold that statement.
+void RunThroughMonitor(QPlainTextEdit *memo, Dataset *target,
+                       const std::optional<QString> &statement = std::nullopt);
+
+// Walks the open dataset from its first row to its end and returns how many
+// rows it passed, as text. The dataset is left at its end (its last row).
+QString CountRows(Dataset *dataset);
+
+} // namespace QueryRunner
