@@ -1,0 +1,127 @@
+-- toxbase schema. One source for every database: it is written for SQLite and
+-- dbsetup::renderSchema() maps the few type words that differ (DATETIME,
+-- DOUBLE, the generated key) for other servers. Keep to those words, keep
+-- names bare (no quotes) and end every statement with a semicolon.
+--
+-- Names, including their odd spellings, are the ones the existing queries,
+-- reports and forms of the toxicology desk use: do not "correct" them.
+-- Dates are stored as text 'yyyy-MM-dd HH:mm:ss' so that comparing text
+-- compares time.
+
+-- Diagnoses (classes of toxic effect).
+CREATE TABLE diagnoz (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Название TEXT
+);
+
+-- Poisoning cases, the register itself.
+CREATE TABLE T (
+    Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
+    Код_болезни INTEGER,
+    №_извещения TEXT,
+    часть TEXT,
+    дата_документа DATETIME,
+    дата_отравления DATETIME,
+    дата_поступления DATETIME,
+    диагноз TEXT,
+    обстоятельства_отравления TEXT,
+    вх_номер TEXT,
+    ФИО_больного TEXT,
+    адрес_части TEXT,
+    исх_номер TEXT
+);
+
+-- Institutions and units that acts are drawn up for.
+CREATE TABLE adres (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Лечебное_учреждение TEXT
+);
+
+CREATE TABLE акты (
+    Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
+    Код_части INTEGER,
+    содержание_акта TEXT,
+    часть TEXT,
+    примечание TEXT,
+    дата DATETIME,
+    Код_документа INTEGER
+);
+
+-- Kinds of document an act can be.
+CREATE TABLE название_документа (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Название_документа TEXT
+);
+
+-- Air laboratory: checks against maximum permissible concentrations.
+CREATE TABLE PDK (
+    Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
+    Код INTEGER,
+    Заключение TEXT,
+    Лечебное_учреждение TEXT,
+    Дата DATETIME,
+    Цель_отбора_проб TEXT,
+    Сведения_госпроверки TEXT,
+    Источники_загрязнений TEXT,
+    ФИО_присутствующего TEXT,
+    ФИО_проводившего TEXT,
+    Количество_иссл_метеоролог INTEGER,
+    Неудолетворительных_метео INTEGER,
+    Количество_ПДК INTEGER,
+    Неудолетворительных_ПДК INTEGER,
+    проб_хлор INTEGER,
+    проб_хлор_отриц INTEGER,
+    проб_формальдегит INTEGER,
+    проб_формальдегит_отр INTEGER,
+    проб_фенол INTEGER,
+    проб_фенол_отр INTEGER,
+    проб_уксусная INTEGER,
+    проб_уксусная_отр INTEGER,
+    проб_тоулол INTEGER,
+    проб_тоулол_отр INTEGER,
+    проб_свинец INTEGER,
+    проб_свинец_отр INTEGER,
+    проб_азотная INTEGER,
+    проб_азотная_отр INTEGER
+);
+
+-- Warehouse: material items and their movements.
+CREATE TABLE матсредства (
+    Код INTEGER PRIMARY KEY AUTOINCREMENT,
+    Наименование_мат_средств TEXT,
+    Всего_имеется DOUBLE,
+    Цена_единицы DOUBLE,
+    Ед_измерения TEXT,
+    Максимальный_нормт_запас DOUBLE,
+    МинимальныйМаксимальный_нормт_запас DOUBLE,
+    Примечание TEXT
+);
+
+CREATE TABLE склад (
+    Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
+    Код_наименования_матсредств INTEGER,
+    Дата_записи DATETIME,
+    Наименование_документа TEXT,
+    Номер_документа TEXT,
+    Дата_документа DATETIME,
+    Поставщик_или_получатель TEXT,
+    Прибыло DOUBLE,
+    Убыло DOUBLE,
+    из_них_1_категория DOUBLE,
+    из_них_2_категория DOUBLE,
+    из_них_3_категория DOUBLE,
+    из_них_4_категория DOUBLE,
+    из_них_5_категория DOUBLE,
+    Единица_измерения TEXT,
+    Цена_за_единицу DOUBLE,
+    Код_номенкулатуры TEXT,
+    Примечание TEXT
+);
+
+-- Lookups follow these links; the register filters and sorts by poisoning date.
+CREATE INDEX t_kod_bolezni ON T (Код_болезни);
+CREATE INDEX t_data_otravleniya ON T (дата_отравления);
+CREATE INDEX akty_kod_chasti ON акты (Код_части);
+CREATE INDEX akty_kod_dokumenta ON акты (Код_документа);
+CREATE INDEX pdk_kod ON PDK (Код);
+CREATE INDEX sklad_kod_matsredstv ON склад (Код_наименования_матсредств);
