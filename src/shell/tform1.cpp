@@ -298,24 +298,24 @@ void TForm1::Button2Click()
     m_dm->ADOTable1->post();
 }
 
-void TForm1::show(const QString &window)
+void TForm1::showWindow(const QString &window)
 {
     WindowSet::showModeless(m_windows->window(window));
 }
 
-void TForm1::N3Click() { show(QStringLiteral("Form5")); }
-void TForm1::N4Click() { show(QStringLiteral("Form13")); }
-void TForm1::N5Click() { show(QStringLiteral("Form3")); }
-void TForm1::N2Click() { show(QStringLiteral("Form4")); }
-void TForm1::N6Click() { show(QStringLiteral("Form6")); }
-void TForm1::N7Click() { show(QStringLiteral("Form7")); }
-void TForm1::N10Click() { show(QStringLiteral("Form10")); }
-void TForm1::N14Click() { show(QStringLiteral("Form26")); }
-void TForm1::N9Click() { show(QStringLiteral("Form9")); }
-void TForm1::N11Click() { show(QStringLiteral("Form15")); }
-void TForm1::N12Click() { show(QStringLiteral("Form22")); }
-void TForm1::N13Click() { show(QStringLiteral("Form23")); }
-void TForm1::N8Click() { show(QStringLiteral("Form8")); }
+void TForm1::N3Click() { showWindow(QStringLiteral("Form5")); }
+void TForm1::N4Click() { showWindow(QStringLiteral("Form13")); }
+void TForm1::N5Click() { showWindow(QStringLiteral("Form3")); }
+void TForm1::N2Click() { showWindow(QStringLiteral("Form4")); }
+void TForm1::N6Click() { showWindow(QStringLiteral("Form6")); }
+void TForm1::N7Click() { showWindow(QStringLiteral("Form7")); }
+void TForm1::N10Click() { showWindow(QStringLiteral("Form10")); }
+void TForm1::N14Click() { showWindow(QStringLiteral("Form26")); }
+void TForm1::N9Click() { showWindow(QStringLiteral("Form9")); }
+void TForm1::N11Click() { showWindow(QStringLiteral("Form15")); }
+void TForm1::N12Click() { showWindow(QStringLiteral("Form22")); }
+void TForm1::N13Click() { showWindow(QStringLiteral("Form23")); }
+void TForm1::N8Click() { showWindow(QStringLiteral("Form8")); }
 
 bool TForm1::settlePendingChanges()
 {

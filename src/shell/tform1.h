@@ -66,7 +66,7 @@ protected:
 private:
     QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
                       void (TForm1::*handler)());
-    void show(const QString &window);
+    void showWindow(const QString &window);
     bool settlePendingChanges();
 
     WindowSet *m_windows;
