@@ -5,12 +5,14 @@
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "errordisplay.h"
+#include "errors.h"
 #include "logindialog.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,6 +63,17 @@ private:
     QTimer m_timer;
     QWidget *m_last = nullptr;
 };
+
+// Types text as key presses; QTest's own helpers take Latin-1 only.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
 
 void click(QWidget *box, const QString &buttonName)
 {
@@ -180,7 +193,7 @@ private slots:
         QCOMPARE(dm()->ADOTable2->value("ID").toInt(), first);
         QCOMPARE(f->DBGrid1->model()->rowCount(),
                  m_db->scalar(QString("SELECT COUNT(*) FROM T WHERE Код_болезни=%1").arg(first)).toInt());
-        QCOMPARE(f->DBEdit9->text(), dm()->ADOTable1->displayText("ФИО_больного"));
+        QCOMPARE(f->DBEdit9->text(), dm()->ADOTable1->displayText(QString("ФИО_больного")));
         QVERIFY(!f->DBEdit9->text().isEmpty());
         QCOMPARE(f->DBGrid2->model()->rowCount(), m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt());
         QVERIFY(f->Label15->palette().color(QPalette::WindowText) == QColor(Qt::red));
@@ -195,7 +208,7 @@ private slots:
         // A typed change is posted when the diagnosis changes.
         f->DBEdit9->setFocus();
         f->DBEdit9->selectAll();
-        QTest::keyClicks(f->DBEdit9, "Изменённый Пациент");
+        typeText(f->DBEdit9, "Изменённый Пациент");
         QCOMPARE(reg->state(), DatasetState::Edit);
         dm()->ADOTable2->next();
         QCOMPARE(m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(key)).toString(),
@@ -208,7 +221,7 @@ private slots:
         const int before = reg->recordCount();
         reg->insert();
         f->DBEdit9->setFocus();
-        QTest::keyClicks(f->DBEdit9, "Новый Случай");
+        typeText(f->DBEdit9, "Новый Случай");
         f->Button2->click();
         QCOMPARE(reg->state(), DatasetState::Browse);
         QCOMPARE(reg->recordCount(), before + 1);
@@ -248,7 +261,7 @@ private slots:
                    "BEGIN SELECT RAISE(ABORT, 'часть запрещена'); END");
         f->DBEdit2->setFocus();
         f->DBEdit2->selectAll();
-        QTest::keyClicks(f->DBEdit2, "запрещено");
+        typeText(f->DBEdit2, "запрещено");
         f->Button2->click();
         QCOMPARE(errors().size(), 1);
         QVERIFY(errors()[0].contains("часть запрещена"));
@@ -274,7 +287,7 @@ private slots:
         const int key = dm()->ADOTable1->value("Код_записи").toInt();
         f->DBEdit8->setFocus();
         f->DBEdit8->selectAll();
-        QTest::keyClicks(f->DBEdit8, "ВХ-77");
+        typeText(f->DBEdit8, "ВХ-77");
         m_watch->answer = [answer](QWidget *w) {
             if (w->objectName() == "ClosePrompt")
                 click(w, answer);
@@ -304,7 +317,7 @@ private slots:
         QVERIFY(f);
         m_db->exec("CREATE TRIGGER no_y BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
         f->DBEdit8->setFocus();
-        QTest::keyClicks(f->DBEdit8, "1");
+        typeText(f->DBEdit8, "1");
         m_watch->answer = [](QWidget *w) { click(w, w->objectName() == "ClosePrompt" ? "StoreButton" : "OKButton"); };
         f->close();
         QVERIFY(f->isVisible());
