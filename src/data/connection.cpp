@@ -6,6 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -23,6 +26,16 @@ QString readDbmsName(const QSqlDatabase &db)
     return QString::fromUtf8(reinterpret_cast<const char *>(buf));
 }
 } // namespace
+
+void ensureUtf8Ctype()
+{
+    static const bool done = [] {
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+            std::setlocale(LC_CTYPE, "C.UTF-8");
+        return true;
+    }();
+    (void)done;
+}
 
 QString databaseMessage(const QSqlError &e)
 {
@@ -84,6 +97,7 @@ void Connection::openWith(const QString &user, const QString &password)
 {
     if (isOpen())
         return;
+    ensureUtf8Ctype();
     QSqlDatabase db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
                                                          : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connName);
     db.setDatabaseName(dataSourceName());

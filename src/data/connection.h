@@ -64,6 +64,11 @@ private:
     std::unique_ptr<SqlDialect> m_dialect;
 };
 
+// Texts cross the driver manager in the C library's character set. A desk
+// whose LANG names a locale that is not installed falls back to ASCII, and
+// every Cyrillic name would be lost on the way: this insists on UTF-8.
+void ensureUtf8Ctype();
+
 // The message of a Qt SQL error as the user should read it.
 class QSqlError;
 QString databaseMessage(const QSqlError &e);

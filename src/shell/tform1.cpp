@@ -220,8 +220,9 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     bottom->addLayout(right, 2);
 
     auto *lay = new QVBoxLayout(central);
-    lay->addWidget(DBGrid1, 1);
-    lay->addLayout(bottom, 1);
+    // The register on top, the editors and the diagnosis list sharing the rest.
+    lay->addWidget(DBGrid1, 2);
+    lay->addLayout(bottom, 3);
 
     // Keyboard order follows the reading order.
     QList<QWidget *> order{DBGrid1, DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8,
