@@ -66,10 +66,10 @@ QDate parseTypedDate(const QString &which, const QString &typed)
     // [0-9], not \d: other scripts' digits are no date here.
     static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})\\s*$"));
     if (typed.trimmed().isEmpty())
-        throw InvalidDateError(which, typed, QStringLiteral("дата не введена"));
+        throw InvalidDateError(which, typed, QStringLiteral("поле пустое"));
     const auto m = form.match(typed);
     if (!m.hasMatch())
-        throw InvalidDateError(which, typed, QStringLiteral("она записана не в форме ММ/ДД/ГГГГ"));
+        throw InvalidDateError(which, typed, QStringLiteral("ожидаются три числа через косую черту"));
     const int month = m.captured(1).toInt();
     const int day = m.captured(2).toInt();
     const int year = m.captured(3).toInt();

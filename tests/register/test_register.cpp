@@ -1,11 +1,22 @@
 // The query runner and the register's query windows on the demo database,
 // through the real ODBC driver and real widgets on the offscreen platform.
 #include "datamodule2.h"
+#include "dbgrid.h"
 #include "errors.h"
+#include "guard.h"
 #include "queryrunner.h"
 #include "testdb.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "tform5.h"
+#include "tform6.h"
+#include "tform7.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -42,6 +53,22 @@ const Marked kMarked[] = {
 };
 // clang-format on
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+  public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestRegister : public QObject
@@ -51,6 +78,7 @@ class TestRegister : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<TDataModule2> m_dm;
     QStringList m_reports;
+    QStringList m_told; // what the error display would have shown
 
     int count(const QString &sql) const { return m_db->scalar(sql).toInt(); }
 
@@ -79,6 +107,75 @@ class TestRegister : public QObject
         return q.value(0).toInt();
     }
 
+    // The data module on the current database, with every error that the
+    // user would see collected instead of shown.
+    void makeModule()
+    {
+        m_reports.clear();
+        m_told.clear();
+        Guard::install([this](const std::function<void()> &handler) {
+            try {
+                handler();
+                return true;
+            } catch (const TbError &e) {
+                m_told << e.message();
+            }
+            return false;
+        });
+        m_dm = std::make_unique<TDataModule2>(
+            [](QString &user, QString &password) {
+                user.clear();
+                password.clear();
+                return true;
+            },
+            [this](const QString &m) { m_reports << m; });
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
+    }
+
+    std::unique_ptr<QWidget> makeForm(const QString &name)
+    {
+        TDataModule2 *dm = m_dm.get();
+        if (name == "Form3")
+            return std::make_unique<TForm3>(dm);
+        if (name == "Form4")
+            return std::make_unique<TForm4>(dm);
+        if (name == "Form5")
+            return std::make_unique<TForm5>(dm);
+        if (name == "Form6")
+            return std::make_unique<TForm6>(dm);
+        if (name == "Form7")
+            return std::make_unique<TForm7>(dm);
+        qFatal("no window %s", qPrintable(name));
+    }
+
+    static QRect rectOf(QWidget *window, const QString &name)
+    {
+        QWidget *c = window->findChild<QWidget *>(name);
+        if (!c)
+            qFatal("no control %s", qPrintable(name));
+        return QRect(c->mapTo(window, QPoint(0, 0)), c->size());
+    }
+
+    // Types any text, Cyrillic included, key by key (keyClicks takes Latin-1 only).
+    static void typeInto(QWidget *w, const QString &text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // Whether the label's text is drawn in red.
+    static bool hasRedText(QLabel *label)
+    {
+        const QImage img = label->grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    }
+
     QStringList markersOf(Dataset *ds)
     {
         QStringList out;
@@ -105,18 +202,11 @@ class TestRegister : public QObject
                                        : QVariant(QMetaType(QMetaType::QString)));
             QVERIFY(q.exec());
         }
-        m_reports.clear();
-        m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &password) {
-                user.clear();
-                password.clear();
-                return true;
-            },
-            [this](const QString &m) { m_reports << m; });
-        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
+        makeModule();
     }
     void cleanup()
     {
+        Guard::install({});
         m_dm.reset();
         m_db.reset();
     }
@@ -539,6 +629,514 @@ class TestRegister : public QObject
         QCOMPARE(memo.toPlainText(), good);
         QCOMPARE(m_dm->ADOQuery1->recordCount(), likeCount("диагноз", "грибы"));
         QVERIFY(m_dm->ADOQuery1->recordCount() > 0);
+    }
+
+    // ---- the windows
+
+    void windowControls_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("texts"); // control=text
+        QTest::addColumn<QStringList>("focus");
+        QTest::addColumn<QStringList>("places"); // "A relation B"
+        QTest::newRow("Form5") << "Form5"
+                               << "Вывод по дате"
+                               << QStringList{"Edit1=1/12/1977",
+                                              "Label1=Начальная дата",
+                                              "Memo1=SQL- монитор",
+                                              "Button1=Получить ответ",
+                                              "Edit2=1/12/2004",
+                                              "Label2=Конечная дата",
+                                              "Label3=внимание !!! ММ/День/Год"}
+                               << QStringList{"DBGrid1", "Edit1", "Edit2", "Button1", "Memo1"}
+                               << QStringList{"DBGrid1 full-width",    "Edit1 below DBGrid1",
+                                              "Label1 right-of Edit1", "Memo1 right-of Label1",
+                                              "Memo1 right-of Label2", "Button1 right-of Memo1",
+                                              "Button1 row-of Edit1",  "Edit2 below Edit1",
+                                              "Label2 right-of Edit2", "Label3 below Edit2"};
+        QTest::newRow("Form4") << "Form4"
+                               << "Поиск поключевому слову в диагнозе"
+                               << QStringList{"Label1=ДИАГНОЗ", "Edit1=алкоголь", "Memo1=SQL- монитор",
+                                              "Button1=Поиск"}
+                               << QStringList{"DBGrid1", "Memo1", "Button1", "Edit1"}
+                               << QStringList{"Label1 below DBGrid1", "Edit1 right-of Label1",
+                                              "Memo1 below Edit1", "Memo1 as-wide-as DBGrid1",
+                                              "Button1 below Memo1"};
+        QTest::newRow("Form6") << "Form6"
+                               << "Поиск по ключевому слову в ФИО больного"
+                               << QStringList{"Memo1=SQL монитор", "Label1=Ключевое слово в ФИО больного",
+                                              "Edit1=Тестов", "Button1=Поиск"}
+                               << QStringList{"DBGrid1", "Memo1", "Edit1", "Button1"}
+                               << QStringList{"Memo1 below DBGrid1", "Memo1 as-wide-as DBGrid1",
+                                              "Label1 below Memo1", "Edit1 right-of Label1",
+                                              "Button1 right-of Edit1"};
+        QTest::newRow("Form7") << "Form7"
+                               << "Поиск по ключевому слову в части/подразделении/ лечебном учреждении"
+                               << QStringList{"Memo1=SQL- монитор",
+                                              "Label1=Ключевое слово в названии Лечебного учреждения/ части",
+                                              "Edit1=44866", "Button1=Найти"}
+                               << QStringList{"DBGrid1", "Memo1", "Edit1", "Button1"}
+                               << QStringList{"Memo1 below DBGrid1", "Memo1 as-wide-as DBGrid1",
+                                              "Label1 below Memo1", "Edit1 right-of Label1",
+                                              "Button1 right-of Edit1"};
+        QTest::newRow("Form3") << "Form3"
+                               << "Расширенный запрос"
+                               << QStringList{"Memo1=" + TForm3::InitialStatement, "Button1=Выполнить",
+                                              "Label1=Всего записей по этому критерию :", "Edit1=Edit1"}
+                               << QStringList{"DBGrid1", "Memo1", "Button1", "Edit1"}
+                               << QStringList{"Memo1 below DBGrid1", "Memo1 as-wide-as DBGrid1",
+                                              "Button1 below Memo1", "Label1 right-of Button1",
+                                              "Edit1 right-of Label1"};
+    }
+    void windowControls()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, focus);
+        QFETCH(QStringList, places);
+        std::unique_ptr<QWidget> w = makeForm(form);
+        QCOMPARE(w->objectName(), form);
+        QCOMPARE(w->windowTitle(), caption);
+        QVERIFY(w->isWindow());
+        QVERIFY(!w->testAttribute(Qt::WA_DeleteOnClose));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+        auto *grid = w->findChild<DBGrid *>("DBGrid1");
+        QVERIFY(grid);
+        QCOMPARE(grid->dataSource(), m_dm->DataSource2);
+        QVERIFY(!grid->accessibleName().isEmpty());
+        QVERIFY(w->findChild<QPlainTextEdit *>("Memo1"));
+        QVERIFY(!w->findChild<QPlainTextEdit *>("Memo1")->accessibleName().isEmpty());
+
+        for (const QString &pair : texts) {
+            const QString name = pair.section(u'=', 0, 0);
+            const QString text = pair.section(u'=', 1);
+            QWidget *c = w->findChild<QWidget *>(name);
+            QVERIFY2(c, qPrintable(name));
+            QVERIFY2(c->isVisible(), qPrintable(name));
+            if (auto *b = qobject_cast<QPushButton *>(c)) {
+                QCOMPARE(b->text(), text);
+                QCOMPARE(b->accessibleName(), text);
+            } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
+                QCOMPARE(e->text(), text);
+                // Its label names it and leads to it.
+                const QList<QLabel *> labels = w->findChildren<QLabel *>();
+                auto it =
+                    std::find_if(labels.begin(), labels.end(), [e](QLabel *l) { return l->buddy() == e; });
+                QVERIFY2(it != labels.end(), qPrintable(name));
+                QCOMPARE(e->accessibleName(), (*it)->text());
+            } else if (auto *m = qobject_cast<QPlainTextEdit *>(c)) {
+                QCOMPARE(m->toPlainText(), text);
+            } else if (auto *l = qobject_cast<QLabel *>(c)) {
+                QCOMPARE(l->text(), text);
+                QCOMPARE(hasRedText(l), name == "Label3");
+            } else {
+                QFAIL(qPrintable(name));
+            }
+        }
+
+        // Tab walks the controls in the window's order, starting at the grid.
+        QWidget *at = grid;
+        for (int i = 1; i < focus.size(); ++i) {
+            at = at->nextInFocusChain();
+            while (at->focusPolicy() == Qt::NoFocus || !at->isVisible())
+                at = at->nextInFocusChain();
+            QCOMPARE(at->objectName(), focus[i]);
+        }
+
+        for (const QString &place : places) {
+            const QStringList p = place.split(u' ');
+            const QRect a = rectOf(w.get(), p[0]);
+            if (p[1] == "full-width") {
+                QVERIFY2(a.width() >= w->width() - 30, qPrintable(place));
+                continue;
+            }
+            const QRect b = rectOf(w.get(), p[2]);
+            bool ok = false;
+            if (p[1] == "right-of")
+                ok = a.left() >= b.right() && a.top() <= b.bottom() && a.bottom() >= b.top();
+            else if (p[1] == "below")
+                ok = a.top() >= b.bottom();
+            else if (p[1] == "row-of")
+                ok = a.top() <= b.bottom() && a.bottom() >= b.top();
+            else if (p[1] == "as-wide-as")
+                ok = a.left() == b.left() && a.right() == b.right();
+            QVERIFY2(ok, qPrintable(place + QStringLiteral(": %1,%2 %3x%4 / %5,%6 %7x%8")
+                                                .arg(a.x())
+                                                .arg(a.y())
+                                                .arg(a.width())
+                                                .arg(a.height())
+                                                .arg(b.x())
+                                                .arg(b.y())
+                                                .arg(b.width())
+                                                .arg(b.height())));
+        }
+
+        // Closing only hides; the window and its texts stay.
+        QPointer<QWidget> guard(w.get());
+        w->close();
+        QCoreApplication::processEvents();
+        QVERIFY(guard);
+        QVERIFY(!w->isVisible());
+    }
+
+    void searchWindowsRunTheirStatement_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("Form4") << "Form4"
+                               << "диагноз"
+                               << "алкоголь";
+        QTest::newRow("Form4 leading blank") << "Form4"
+                                             << "диагноз"
+                                             << " алкоголь";
+        QTest::newRow("Form4 empty") << "Form4"
+                                     << "диагноз"
+                                     << "";
+        QTest::newRow("Form6") << "Form6"
+                               << "ФИО_больного"
+                               << "Тестов";
+        QTest::newRow("Form6 apostrophe") << "Form6"
+                                          << "ФИО_больного"
+                                          << "О'Нил";
+        QTest::newRow("Form6 injection") << "Form6"
+                                         << "ФИО_больного"
+                                         << "' OR '1'='1";
+        QTest::newRow("Form7") << "Form7"
+                               << "часть"
+                               << "44866";
+        QTest::newRow("Form7 delete injection") << "Form7"
+                                                << "часть"
+                                                << "'; DELETE FROM T; --";
+        QTest::newRow("Form5") << "Form5"
+                               << ""
+                               << "";
+    }
+    void searchWindowsRunTheirStatement()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        QFETCH(QString, keyword);
+        const int total = count("SELECT COUNT(*) FROM T");
+        std::unique_ptr<QWidget> w = makeForm(form);
+        w->show();
+        auto *edit = w->findChild<QLineEdit *>("Edit1");
+        int expected = 0;
+        if (field.isEmpty()) {
+            expected = count("SELECT COUNT(*) FROM T WHERE дата_отравления > '1977-01-12 00:00:00' "
+                             "AND дата_отравления < '2004-01-12 00:00:00'");
+        } else {
+            edit->clear();
+            typeInto(edit, keyword);
+            QCOMPARE(edit->text(), keyword);
+            expected = likeCount(field, keyword);
+        }
+        // Something left in the monitor by hand is replaced by the run.
+        auto *memo = w->findChild<QPlainTextEdit *>("Memo1");
+        memo->setPlainText("SELECT * FROM adres");
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        const QString statement = field.isEmpty() ? PoisoningDateRangeStatement("1/12/1977", "1/12/2004")
+                                                  : KeywordStatement(field, keyword);
+        QCOMPARE(memo->toPlainText(), statement);
+        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
+        auto *grid = w->findChild<DBGrid *>("DBGrid1");
+        QCOMPARE(grid->model()->rowCount(), expected);
+        QCOMPARE(grid->model()->columnCount(), count("SELECT COUNT(*) FROM pragma_table_info('T')"));
+        QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected ? 0 : -1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(count("SELECT COUNT(*) FROM T"), total);
+    }
+
+    void form5RefusesABadDate_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("which");
+        QTest::newRow("day and month swapped") << "1/12/1977"
+                                               << "13/12/2004" << QueryRunner::EndDate;
+        QTest::newRow("30 February") << "2/30/2004"
+                                     << "1/12/2004" << QueryRunner::StartDate;
+        QTest::newRow("29 February 1900") << "2/29/1900"
+                                          << "1/12/2004" << QueryRunner::StartDate;
+    }
+    void form5RefusesABadDate()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, which);
+        TForm5 f(m_dm.get());
+        f.show();
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        const QString ran = f.Memo1->toPlainText();
+        m_dm->ADOQuery1->next();
+        const int rows = f.DBGrid1->model()->rowCount();
+        const int at = m_dm->ADOQuery1->currentIndex();
+        f.Edit1->setText(start);
+        f.Edit2->setText(end);
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY(m_told[0].startsWith(which));
+        QVERIFY(m_told[0].contains(which == QueryRunner::StartDate ? start : end));
+        QVERIFY(m_told[0].contains("ММ/ДД/ГГГГ"));
+        QCOMPARE(f.Memo1->toPlainText(), ran);
+        QCOMPARE(m_dm->ADOQuery1->sqlText(), ran);
+        QCOMPARE(f.DBGrid1->model()->rowCount(), rows);
+        QCOMPARE(m_dm->ADOQuery1->currentIndex(), at);
+        QCOMPARE(f.Edit1->text(), start); // the typed text stays for correction
+    }
+
+    void form5StartAfterEndShowsNothing()
+    {
+        TForm5 f(m_dm.get());
+        f.show();
+        f.Edit1->setText("1/12/2004");
+        f.Edit2->setText("1/12/1977");
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QVERIFY(m_told.isEmpty());
+        QCOMPARE(f.Memo1->toPlainText(), PoisoningDateRangeStatement("1/12/2004", "1/12/1977"));
+        QVERIFY(m_dm->ADOQuery1->isActive());
+        QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
+    }
+
+    void sharedResultAcrossWindows()
+    {
+        std::vector<std::unique_ptr<QWidget>> forms;
+        for (const char *name : {"Form3", "Form4", "Form5", "Form6", "Form7"})
+            forms.push_back(makeForm(name));
+        auto grid = [&](int i) { return forms[i]->findChild<DBGrid *>("DBGrid1"); };
+        auto memo = [&](int i) { return forms[i]->findChild<QPlainTextEdit *>("Memo1"); };
+        // At start every grid shows the initial result: every case with a date.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(grid(i)->model()->rowCount(),
+                     count("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL"));
+
+        auto *f4 = static_cast<TForm4 *>(forms[1].get());
+        f4->show();
+        QTest::mouseClick(f4->Button1, Qt::LeftButton);
+        f4->close();
+        auto *f6 = static_cast<TForm6 *>(forms[3].get());
+        f6->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f6));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(grid(i)->model()->rowCount(), likeCount("диагноз", "алкоголь"));
+        QCOMPARE(memo(3)->toPlainText(), QString("SQL монитор")); // its own monitor is untouched
+
+        // Another table through the extended query: every grid takes its columns.
+        auto *f3 = static_cast<TForm3 *>(forms[0].get());
+        f3->Memo1->setPlainText("SELECT adres.* FROM adres");
+        QTest::mouseClick(f3->Button1, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(grid(i)->model()->rowCount(), count("SELECT COUNT(*) FROM adres"));
+            QCOMPARE(grid(i)->model()->columnCount(),
+                     count("SELECT COUNT(*) FROM pragma_table_info('adres')"));
+        }
+        QCOMPARE(f3->Edit1->text(), QString::number(count("SELECT COUNT(*) FROM adres")));
+        QCOMPARE(memo(1)->toPlainText(), KeywordStatement("диагноз", "алкоголь"));
+    }
+
+    void monitorKeptWhileHidden()
+    {
+        TForm6 f6(m_dm.get());
+        TForm7 f7(m_dm.get());
+        f6.show();
+        f6.Edit1->setText("О'Нил");
+        QTest::mouseClick(f6.Button1, Qt::LeftButton);
+        const QString ran = f6.Memo1->toPlainText();
+        QCOMPARE(ran, KeywordStatement("ФИО_больного", "О'Нил"));
+        f6.close();
+        QVERIFY(!f6.isVisible());
+
+        f7.show();
+        QTest::mouseClick(f7.Button1, Qt::LeftButton);
+        f7.close();
+
+        f6.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f6));
+        QCOMPARE(f6.Memo1->toPlainText(), ran);
+        QCOMPARE(f6.Edit1->text(), QString("О'Нил"));
+        // The grid shows what ran last, from the other window.
+        QCOMPARE(f6.DBGrid1->model()->rowCount(), likeCount("часть", "44866"));
+        QCOMPARE(f7.Memo1->toPlainText(), KeywordStatement("часть", "44866"));
+    }
+
+    void form3RunsTheInitialStatement()
+    {
+        TForm3 f(m_dm.get());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        const int expected = count("SELECT COUNT(*) FROM T WHERE дата_отравления > '1977-01-12 00:00:00' "
+                                   "AND дата_отравления < '2004-01-12 00:00:00'");
+        QVERIFY(expected > 0);
+        QCOMPARE(f.Edit1->text(), QString::number(expected));
+        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{TForm3::InitialStatement});
+        QCOMPARE(f.DBGrid1->model()->columnCount(), 1);
+        QCOMPARE(f.DBGrid1->model()->rowCount(), expected);
+        // The count walked to the end: the grid stands on the last row.
+        QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected - 1);
+        QTRY_COMPARE(f.DBGrid1->currentIndex().row(), expected - 1);
+        QCOMPARE(f.Memo1->toPlainText(), TForm3::InitialStatement);
+    }
+
+    void form3RunsWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("independent");
+        QTest::newRow("several lines")
+            << "SELECT T.ФИО_больного\nFROM T\nWHERE T.ФИО_больного LIKE '%Тестов%'\n"
+            << "SELECT COUNT(*) FROM T WHERE instr(ФИО_больного, 'Тестов') > 0";
+        QTest::newRow("empty result") << "SELECT * FROM T WHERE 1 = 0"
+                                      << "SELECT COUNT(*) FROM T WHERE 1 = 0";
+        QTest::newRow("another table") << "select * from акты"
+                                       << "SELECT COUNT(*) FROM акты";
+        QTest::newRow("no-break space kept")
+            << QString::fromUtf8("SELECT * FROM T WHERE ФИО_больного = 'a\u00a0b'")
+            << "SELECT COUNT(*) FROM T WHERE ФИО_больного = 'a b'";
+    }
+    void form3RunsWhatIsTyped()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, independent);
+        TForm3 f(m_dm.get());
+        f.show();
+        f.Memo1->setPlainText(statement);
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
+        QCOMPARE(f.Edit1->text(), QString::number(count(independent)));
+        QCOMPARE(f.DBGrid1->model()->rowCount(), count(independent));
+        // Again: the same statement runs and counts again.
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(f.Edit1->text(), QString::number(count(independent)));
+    }
+
+    void form3FailureAndRecovery_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("syntax") << "SELEKT * FROM T";
+        QTest::newRow("no such table") << "SELECT * FROM нет_такой";
+        QTest::newRow("no such field") << "SELECT T.нет_поля FROM T";
+        QTest::newRow("empty monitor") << "";
+    }
+    void form3FailureAndRecovery()
+    {
+        QFETCH(QString, bad);
+        TForm3 f(m_dm.get());
+        TForm4 f4(m_dm.get());
+        f.show();
+        f.Memo1->setPlainText("SELECT * FROM adres");
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        const QString counted = f.Edit1->text();
+        QCOMPARE(counted, QString::number(count("SELECT COUNT(*) FROM adres")));
+
+        f.Memo1->setPlainText(bad);
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY(!m_told[0].isEmpty());
+        QCOMPARE(f.Memo1->toPlainText(), bad);
+        QVERIFY(!m_dm->ADOQuery1->isActive());
+        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{bad});
+        QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(f4.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(f.Edit1->text(), counted);
+        QVERIFY(f.isVisible() && f.Button1->isEnabled());
+
+        // A search window's good run brings everything back.
+        f4.show();
+        QTest::mouseClick(f4.Button1, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY(m_dm->ADOQuery1->isActive());
+        QCOMPARE(f.DBGrid1->model()->rowCount(), likeCount("диагноз", "алкоголь"));
+        QCOMPARE(f.Memo1->toPlainText(), bad); // each monitor keeps its own last statement
+        // And so does the extended query's own.
+        f.Memo1->setPlainText("SELECT * FROM акты");
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(f.Edit1->text(), QString::number(count("SELECT COUNT(*) FROM акты")));
+    }
+
+    void form3DataChangingStatement_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("check");      // counts the rows the change made
+        QTest::addColumn<QString>("afterwards"); // a select that shows the change
+        QTest::newRow("update") << "UPDATE T SET часть = 'изменено' WHERE ФИО_больного = 'кавычки-или'"
+                                << "SELECT COUNT(*) FROM T WHERE часть = 'изменено'"
+                                << "SELECT * FROM T WHERE часть = 'изменено'";
+        QTest::newRow("insert") << "INSERT INTO adres (Лечебное_учреждение) VALUES ('Новая больница')"
+                                << "SELECT COUNT(*) FROM adres WHERE Лечебное_учреждение = 'Новая больница'"
+                                << "SELECT * FROM adres";
+        QTest::newRow("delete on two lines") << "DELETE FROM T\nWHERE ФИО_больного LIKE 'граница%'"
+                                             << "SELECT COUNT(*) FROM T WHERE ФИО_больного LIKE 'граница%'"
+                                             << "SELECT * FROM T";
+    }
+    void form3DataChangingStatement()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, check);
+        QFETCH(QString, afterwards);
+        const int before = count(check);
+        TForm3 f(m_dm.get());
+        f.show();
+        f.Edit1->setText("было");
+        f.Memo1->setPlainText(change);
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(m_told, QStringList{"ADOQuery1: CommandText does not return a result set"});
+        QVERIFY(count(check) != before); // the change stays
+        QCOMPARE(f.Edit1->text(), QString("было"));
+        QVERIFY(!m_dm->ADOQuery1->isActive());
+        QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(f.Memo1->toPlainText(), change);
+
+        f.Memo1->setPlainText(afterwards);
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(f.Edit1->text(),
+                 QString::number(count("SELECT COUNT(*) FROM " + afterwards.section(" FROM ", 1))));
+    }
+
+    void countOverALargeRegister()
+    {
+        m_dm.reset();
+        m_db.reset();
+        m_db = std::make_unique<TestDb>(TestDb::Fill::Cases, 50000);
+        makeModule();
+        const int rows = count("SELECT COUNT(*) FROM T");
+        TForm3 f(m_dm.get());
+        TForm4 f4(m_dm.get());
+        f.show();
+        f4.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f) && QTest::qWaitForWindowExposed(&f4));
+        QCoreApplication::processEvents();
+        PaintCounter paints(f.DBGrid1->viewport()), paints4(f4.DBGrid1->viewport());
+        f.Memo1->setPlainText("SELECT * FROM T");
+        f.Button1->click();
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(f.Edit1->text(), QString::number(rows));
+        // No grid painted while the walk went on; each paints once it is over.
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(paints4.count, 0);
+        QTRY_COMPARE(f.DBGrid1->currentIndex().row(), rows - 1);
+        QTRY_COMPARE(f4.DBGrid1->currentIndex().row(), rows - 1);
+        QTRY_VERIFY(paints.count >= 1 && paints4.count >= 1);
+        QVERIFY2(paints.count <= 3 && paints4.count <= 3, qPrintable(QString::number(paints.count)));
+
+        // Walking again from the last row: the bound grids follow without
+        // slowing the walk down (a repaint per row would take many seconds).
+        paints.count = paints4.count = 0;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(CountRows(m_dm->ADOQuery1), QString::number(rows));
+        const qint64 ms = timer.elapsed();
+        QCOMPARE(paints.count + paints4.count, 0);
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class DBGrid;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDataModule2;
+
+// "Поиск поключевому слову в диагнозе": the cases whose diagnosis contains a keyword.
+class TForm4 : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TForm4(TDataModule2 *dm, QWidget *parent = nullptr);
+
+    DBGrid *DBGrid1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QPlainTextEdit *Memo1;
+    QPushButton *Button1;
+
+  public slots:
+    void Button1Click();
+
+  private:
+    TDataModule2 *m_dm;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class DBGrid;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDataModule2;
+
+// The cases whose unit (часть, subdivision, medical institution) contains a keyword.
+class TForm7 : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TForm7(TDataModule2 *dm, QWidget *parent = nullptr);
+
+    DBGrid *DBGrid1;
+    QPlainTextEdit *Memo1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QPushButton *Button1;
+
+  public slots:
+    void Button1Click();
+
+  private:
+    TDataModule2 *m_dm;
+};
