@@ -31,6 +31,7 @@ TForm3::TForm3(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     Memo1 = new QPlainTextEdit(InitialStatement, this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("SQL-монитор"));
+    Memo1->setTabChangesFocus(true); // Tab goes on to the next control, as the focus order says
     // Statements are written here by hand: room for several lines.
     Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 7 + 12);
 

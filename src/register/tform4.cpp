@@ -33,6 +33,7 @@ TForm4::TForm4(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     Memo1 = new QPlainTextEdit(QStringLiteral("SQL- монитор"), this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("SQL-монитор"));
+    Memo1->setTabChangesFocus(true); // Tab goes on to the next control, as the focus order says
     Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 4 + 12);
 
     Button1 = new QPushButton(QStringLiteral("Поиск"), this);

@@ -746,6 +746,18 @@ class TestRegister : public QObject
                 at = at->nextInFocusChain();
             QCOMPARE(at->objectName(), focus[i]);
         }
+        // And so does the Tab key, out of the monitor too; after the last
+        // control it comes back to the grid.
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (int i = 1; i < focus.size(); ++i) {
+            QWidget *from = w->findChild<QWidget *>(focus[i]);
+            from->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), from);
+            QTest::keyClick(from, Qt::Key_Tab);
+            const QString next = i + 1 < focus.size() ? focus[i + 1] : focus[0];
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
 
         for (const QString &place : places) {
             const QStringList p = place.split(u' ');
