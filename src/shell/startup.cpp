@@ -5,6 +5,11 @@
 #include "errors.h"
 #include "guard.h"
 #include "tform1.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "tform5.h"
+#include "tform6.h"
+#include "tform7.h"
 
 #include <QApplication>
 #include <functional>
@@ -32,6 +37,11 @@ bool Startup::create()
 
         // The other windows, in their creation order.
         const std::vector<std::function<QWidget *(TDataModule2 *)>> factories = {
+            [](TDataModule2 *dm) { return new TForm3(dm); },
+            [](TDataModule2 *dm) { return new TForm4(dm); },
+            [](TDataModule2 *dm) { return new TForm5(dm); },
+            [](TDataModule2 *dm) { return new TForm6(dm); },
+            [](TDataModule2 *dm) { return new TForm7(dm); },
         };
         for (const auto &make : factories)
             m_set.add(make(m_set.DataModule2));

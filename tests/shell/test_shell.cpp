@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -323,6 +324,39 @@ private slots:
         QVERIFY(f->isVisible());
         QVERIFY(errors().last().contains("запись запрещена"));
         QCOMPARE(dm()->ADOTable1->state(), DatasetState::Edit);
+    }
+
+    void menuShowsEachWindowOnce()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        const QList<QPair<QAction *, QString>> items = {
+            {f->N3, "Form5"}, {f->N5, "Form3"}, {f->N2, "Form4"}, {f->N6, "Form6"}, {f->N7, "Form7"}};
+        for (const auto &[action, name] : items) {
+            QWidget *w = m_startup->windows().window(name);
+            QVERIFY2(w, qPrintable(name));
+            QVERIFY(action->isVisible());
+            QVERIFY(!w->isVisible());
+            action->trigger();
+            QVERIFY(w->isVisible());
+            action->trigger(); // already shown: only raised
+            int copies = 0;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                copies += t->objectName() == name;
+            QCOMPARE(copies, 1);
+        }
+        // A closed window comes back as it was left.
+        QWidget *form4 = m_startup->windows().window("Form4");
+        auto *edit = form4->findChild<QLineEdit *>("Edit1");
+        edit->setText("ртуть");
+        form4->close();
+        QVERIFY(!form4->isVisible());
+        f->N2->trigger();
+        QVERIFY(form4->isVisible());
+        QCOMPARE(edit->text(), QString("ртуть"));
+        // Windows not built into this program stay out of the menu.
+        QVERIFY(!f->N9->isVisible());
+        QVERIFY(f->N1->menuAction()->isVisible());
     }
 
     void unreachableDatabaseEndsQuietly()
