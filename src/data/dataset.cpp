@@ -116,6 +116,11 @@ void Dataset::setMasterLink(DataSource *master, const QString &detailField, cons
     connect(master, &DataSource::stateChanged, this, changed);
 }
 
+DataSource *Dataset::masterSource() const
+{
+    return m_master;
+}
+
 void Dataset::attachSource(DataSource *s)
 {
     m_sources.append(s);

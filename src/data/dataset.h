@@ -53,7 +53,7 @@ public:
     // Master-detail: this dataset's detailField follows masterField of the
     // master source's current row.
     void setMasterLink(DataSource *master, const QString &detailField, const QString &masterField);
-    DataSource *masterSource() const { return m_master; }
+    DataSource *masterSource() const;
 
     void open();
     void close();

@@ -50,8 +50,23 @@ QString SqlDialect::rewrite(const QString &sql) const
     const qsizetype n = sql.size();
     qsizetype i = 0;
     auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    bool afterLike = false; // only blanks since the word LIKE
+    auto followedByEscape = [&](qsizetype j) {
+        while (j < n && sql.at(j).isSpace())
+            ++j;
+        return QStringView(sql).mid(j, 6).compare(QLatin1String("ESCAPE"), Qt::CaseInsensitive) == 0
+               && (j + 6 >= n || !isWordChar(sql.at(j + 6)));
+    };
     while (i < n) {
         const QChar c = sql.at(i);
+        const bool likeBefore = afterLike;
+        afterLike = false;
+        if (c.isSpace()) {
+            out += c;
+            ++i;
+            afterLike = likeBefore;
+            continue;
+        }
         if (c == u'\'' || c == u'"') {
             // A quoted text or identifier; a doubled quote stays inside it.
             qsizetype j = i + 1;
@@ -66,7 +81,11 @@ QString SqlDialect::rewrite(const QString &sql) const
                 }
                 ++j;
             }
-            out += QStringView(sql).mid(i, j - i);
+            const QStringView quoted = QStringView(sql).mid(i, j - i);
+            if (c == u'\'' && likeBefore && !followedByEscape(j))
+                out += rewriteLikePattern(quoted);
+            else
+                out += quoted;
             i = j;
         } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
             qsizetype j = sql.indexOf(u'\n', i);
@@ -93,7 +112,9 @@ QString SqlDialect::rewrite(const QString &sql) const
             qsizetype j = i + 1;
             while (j < n && isWordChar(sql.at(j)))
                 ++j;
-            out += rewriteWord(QStringView(sql).mid(i, j - i));
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            out += rewriteWord(word);
+            afterLike = word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0;
             i = j;
         } else {
             out += c;
@@ -182,6 +203,15 @@ bool PostgresDialect::isLockTimeout(const QString &message) const
 {
     return message.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive)
            || message.contains(QLatin1String("55P03"));
+}
+
+QString PostgresDialect::rewriteLikePattern(QStringView literal) const
+{
+    // The server takes a backslash in a LIKE pattern as an escape; the
+    // program's dialect, like SQLite, takes it as itself.
+    QString s = literal.toString();
+    s.replace(u'\\', QLatin1String("\\\\"));
+    return s;
 }
 
 QString PostgresDialect::rewriteWord(QStringView word) const

@@ -54,6 +54,8 @@ public:
 protected:
     // A hook for dialects that must also change words outside literals.
     virtual QString rewriteWord(QStringView word) const { return word.toString(); }
+    // The quoted pattern right after LIKE (with no ESCAPE clause), quotes included.
+    virtual QString rewriteLikePattern(QStringView literal) const { return literal.toString(); }
 };
 
 class SqliteDialect : public SqlDialect
@@ -79,4 +81,5 @@ public:
 
 protected:
     QString rewriteWord(QStringView word) const override;
+    QString rewriteLikePattern(QStringView literal) const override;
 };

@@ -1,0 +1,170 @@
+#include "reportgenerator.h"
+
+#include "datetimetext.h"
+#include "reportrenderer.h"
+
+namespace report {
+
+ReportGenerator::ReportGenerator(const ReportDefinition &definition, ReportCursor *master)
+    : m_def(definition), m_master(master), m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+ReportPages ReportGenerator::generate()
+{
+    m_pages = ReportPages{};
+    m_pages.setup = m_def.page;
+    m_pageOpen = false;
+    m_headerOnNewPages = false;
+
+    const ReportBand *title = m_def.band(BandKind::Title);
+    const ReportBand *header = m_def.band(BandKind::ColumnHeader);
+    const ReportBand *detail = m_def.band(BandKind::Detail);
+    const ReportBand *summary = m_def.band(BandKind::Summary);
+
+    if (m_master)
+        m_master->first();
+    const bool hasRows = m_master && m_master->active() && m_master->rowCount() > 0;
+    if (hasRows) {
+        startPage();
+        printBand(title, Values::FromRow, m_master);
+        printBand(header, Values::FromRow, m_master);
+        m_headerOnNewPages = header != nullptr;
+        const int total = m_master->rowCount();
+        int done = 0;
+        while (!m_master->eof()) {
+            printDetail(detail, Values::FromRow);
+            m_master->next();
+            if (m_progress)
+                m_progress(++done, total);
+        }
+        printBand(summary, Values::FromRow, m_master);
+    } else if (m_def.printIfEmpty) {
+        startPage();
+        printBand(title, Values::FromRow, m_master);
+        printDetail(detail, Values::Blank);
+        printBand(summary, Values::FromRow, m_master);
+    }
+    if (m_pageOpen)
+        endPage();
+    return std::move(m_pages);
+}
+
+void ReportGenerator::startPage()
+{
+    m_page = ReportPage{};
+    m_page.size = QSizeF(m_def.page.width(), m_def.page.height());
+    m_pageOpen = true;
+    m_y = qRound(m_def.page.marginTop);
+    if (m_headerOnNewPages && !m_pages.pages.empty())
+        if (const ReportBand *header = m_def.band(BandKind::ColumnHeader))
+            placeBand(*header, Values::FromRow, m_master);
+    m_freshPage = true;
+}
+
+void ReportGenerator::endPage()
+{
+    for (const ReportItem &item : m_def.pageItems)
+        placeItem(item, 0, 0, m_def.page.width() - m_def.page.marginRight, Values::FromRow, m_master);
+    m_pages.pages.push_back(std::move(m_page));
+    m_pageOpen = false;
+}
+
+void ReportGenerator::printDetail(const ReportBand *detail, Values values)
+{
+    printBand(detail, values, m_master);
+    for (const ReportBand &sub : m_def.bands) {
+        if (sub.kind != BandKind::SubDetail)
+            continue;
+        ReportCursor *cursor = m_subCursors.value(sub.name);
+        if (cursor)
+            cursor->first();
+        if (values == Values::FromRow && cursor && cursor->active() && cursor->rowCount() > 0) {
+            while (!cursor->eof()) {
+                printBand(&sub, Values::FromRow, cursor);
+                cursor->next();
+            }
+        } else {
+            // No rows under this master row: the band once, its fields blank.
+            printBand(&sub, Values::Blank, cursor);
+        }
+    }
+}
+
+void ReportGenerator::printBand(const ReportBand *band, Values values, ReportCursor *cursor)
+{
+    if (!band)
+        return;
+    const int bottom = qRound(m_def.page.height() - m_def.page.marginBottom);
+    // A band taller than a whole page goes on a fresh page anyway rather than
+    // breaking for ever.
+    if (m_y + qRound(band->height) > bottom && !m_freshPage) {
+        endPage();
+        startPage();
+    }
+    placeBand(*band, values, cursor);
+    m_freshPage = false;
+}
+
+void ReportGenerator::placeBand(const ReportBand &band, Values values, ReportCursor *cursor)
+{
+    const int height = qRound(band.height);
+    const double left = m_def.page.marginLeft;
+    const double width = m_def.page.bandWidth();
+    Primitive fill;
+    fill.kind = Primitive::Kind::Fill;
+    fill.rect = QRectF(qRound(left), m_y, qRound(width), height);
+    fill.colour = band.colour;
+    fill.name = band.name;
+    m_page.primitives.push_back(std::move(fill));
+    for (const ReportItem &item : band.items)
+        placeItem(item, left, m_y, left + width, values, cursor);
+    m_y += height;
+}
+
+void ReportGenerator::placeItem(const ReportItem &item, double originX, int originY, double rightEdge,
+                                Values values, ReportCursor *cursor)
+{
+    const std::optional<QString> text = itemText(item, values, cursor);
+    if (!text || text->isEmpty())
+        return;
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.name = item.name;
+    p.text = *text;
+    p.font = item.font.value_or(m_def.font);
+    p.alignment = item.alignment;
+    p.wordWrap = item.wordWrap;
+    p.whiteBackground = item.whiteBackground;
+    const int x = qRound(originX) + qRound(item.left);
+    const int y = originY + qRound(item.top);
+    QSizeF size;
+    if (item.autoSize) {
+        size = measureText(p.text, p.font);
+        if (item.wordWrap && x + size.width() > rightEdge)
+            size = measureText(p.text, p.font, true, qMax(1.0, rightEdge - x));
+    } else {
+        size = QSizeF(item.width, measureText(p.text, p.font, item.wordWrap, item.width).height());
+    }
+    p.rect = QRectF(x, y, size.width(), size.height());
+    m_page.primitives.push_back(std::move(p));
+}
+
+std::optional<QString> ReportGenerator::itemText(const ReportItem &item, Values values, ReportCursor *cursor)
+{
+    switch (item.kind) {
+    case ItemKind::Text:
+        return item.text;
+    case ItemKind::Field:
+        if (values == Values::Blank || !cursor)
+            return std::nullopt;
+        return cursor->displayText(item.text);
+    case ItemKind::DateTime:
+        return dateTimeText(m_clock(), item.omitMidnightTime);
+    case ItemKind::DetailCount:
+        return QString::number(m_master ? m_master->rowCount() : 0);
+    }
+    return std::nullopt;
+}
+
+} // namespace report

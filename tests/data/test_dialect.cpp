@@ -1,0 +1,56 @@
+// How each database's dialect rewrites the program's statements.
+#include "dialect.h"
+
+#include <QtTest>
+
+class TestDialect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void postgres_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("date literal") << "a>#1/12/2004#" << "a>TIMESTAMP '2004-01-12 00:00:00'";
+        QTest::newRow("like ignores case") << "x LIKE '%алкоголь%'" << "x ILIKE '%алкоголь%'";
+        QTest::newRow("lower-case like") << "x like 'a'" << "x ILIKE 'a'";
+        QTest::newRow("not like") << "x NOT LIKE 'a'" << "x NOT ILIKE 'a'";
+        QTest::newRow("backslash is itself") << "x LIKE '%\\%'" << "x ILIKE '%\\\\%'";
+        QTest::newRow("explicit escape kept") << "x LIKE '%!%%' ESCAPE '!'" << "x ILIKE '%!%%' ESCAPE '!'";
+        QTest::newRow("backslash elsewhere") << "x = '\\' AND y LIKE 'b'" << "x = '\\' AND y ILIKE 'b'";
+        QTest::newRow("like in a text") << "x = 'LIKE \\'" << "x = 'LIKE \\'";
+        QTest::newRow("like in a name") << "SELECT likes FROM t" << "SELECT likes FROM t";
+        QTest::newRow("doubled quote in pattern") << "x LIKE '%Д''А\\%'" << "x ILIKE '%Д''А\\\\%'";
+    }
+    void postgres()
+    {
+        QFETCH(QString, in);
+        QTEST(PostgresDialect().rewrite(in), "out");
+    }
+
+    void sqliteLeavesLikeAlone()
+    {
+        QCOMPARE(SqliteDialect().rewrite("x LIKE '%\\%' AND d<#2/29/2004#"),
+                 QString("x LIKE '%\\%' AND d<'2004-02-29 00:00:00'"));
+    }
+
+    void literals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("12 January") << "1/12/2004" << QDateTime(QDate(2004, 1, 12), QTime(0, 0));
+        QTest::newRow("leap day") << "2/29/2004" << QDateTime(QDate(2004, 2, 29), QTime(0, 0));
+        QTest::newRow("no leap day in 1900") << "2/29/1900" << QDateTime();
+        QTest::newRow("month 13") << "13/01/2004" << QDateTime();
+        QTest::newRow("30 February") << "2/30/2004" << QDateTime();
+        QTest::newRow("time of day") << "1/12/2004 7:25:00" << QDateTime(QDate(2004, 1, 12), QTime(7, 25));
+    }
+    void literals()
+    {
+        QFETCH(QString, text);
+        QTEST(SqlDialect::parseLiteral(text), "value");
+    }
+};
+
+QTEST_MAIN(TestDialect)
+#include "test_dialect.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+// A database holding exactly `n` known poisoning cases and the real data
+// module over it, for the period report's tests.
+
+#include "datamodule2.h"
+#include "testdb.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <memory>
+
+struct CaseRow {
+    QDateTime poisoned;
+    QString unit;
+    QString diagnosis;
+};
+
+class CasesFixture
+{
+public:
+    explicit CasesFixture(int cases) : m_db(TestDb::Fill::Empty)
+    {
+        for (int i = 0; i < cases; ++i)
+            m_rows.push_back({QDateTime(QDate(2003, 1, 1).addDays(i * 3), QTime(0, 0)),
+                              QStringLiteral("Часть %1").arg(40100 + i),
+                              QStringLiteral("Отравление №%1 угарным газом").arg(i + 1)});
+        if (!m_rows.empty()) {
+            QStringList values;
+            for (const CaseRow &r : m_rows)
+                values << QStringLiteral("(1, '%1', '%2', '%3', 'Пациент')")
+                              .arg(r.unit, r.poisoned.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.diagnosis);
+            m_db.exec(QStringLiteral("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) "
+                                     "VALUES ") +
+                      values.join(u','));
+        }
+        m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
+                                              [this](const QString &m) { m_reports << m; });
+    }
+
+    TestDb &db() { return m_db; }
+    TDataModule2 *dm() const { return m_dm.get(); }
+    const std::vector<CaseRow> &rows() const { return m_rows; }
+    const QStringList &reports() const { return m_reports; }
+
+    // The detail line of case i as the report prints it: the display texts.
+    QStringList line(int i) const
+    {
+        const CaseRow &r = m_rows[size_t(i)];
+        return {Dataset::displayText(QVariant(r.poisoned)), r.unit, r.diagnosis};
+    }
+
+private:
+    TestDb m_db;
+    std::vector<CaseRow> m_rows;
+    QStringList m_reports;
+    std::unique_ptr<TDataModule2> m_dm;
+};

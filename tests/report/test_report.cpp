@@ -1,0 +1,691 @@
+// The period report generated from the real data module over a database of
+// known cases: page breaks, the empty report, item positions, the date-time,
+// missing columns, the walk of ADOQuery1; the preview window driven by keys
+// and clicks; saved pages and the PDF export.
+#include "casesfixture.h"
+#include "datetimetext.h"
+#include "errors.h"
+#include "report.h"
+#include "reportlayoutview.h"
+#include "reportprinter.h"
+#include "reportrenderer.h"
+#include "tform13.h"
+#include "tform14.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+QStringList textsOf(const ReportPage &page, const QString &name)
+{
+    QStringList out;
+    for (const Primitive *p : page.byName(name))
+        if (p->kind == Primitive::Kind::Text)
+            out << p->text;
+    return out;
+}
+
+int bandsOf(const ReportPage &page, const QString &name)
+{
+    int n = 0;
+    for (const Primitive *p : page.byName(name))
+        n += p->kind == Primitive::Kind::Fill;
+    return n;
+}
+
+int indexOf(const ReportPage &page, const QString &name)
+{
+    for (size_t i = 0; i < page.primitives.size(); ++i)
+        if (page.primitives[i].name == name)
+            return int(i);
+    return -1;
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Runs `inside` once the next preview of `rep` is up, within its event loop.
+void whenPreviewOpens(Report *rep, std::function<void(ReportPreview *)> inside)
+{
+    QObject::connect(
+        rep, &Report::previewShown, rep,
+        [inside = std::move(inside)](ReportPreview *w) {
+            QTimer::singleShot(0, w, [w, inside] {
+                inside(w);
+                // A failed check returns early: the preview must still close.
+                if (w->isVisible())
+                    w->close();
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+// Answers the file dialog that is about to open with `path`.
+void answerFileDialog(const QString &path)
+{
+    auto *timer = new QTimer;
+    auto *deadline = new QElapsedTimer;
+    deadline->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog && deadline->elapsed() < 5000)
+            return;
+        timer->deleteLater();
+        delete deadline;
+        QVERIFY2(dialog, "no file dialog opened");
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
+    });
+    timer->start();
+}
+
+// Key presses reach the preview's shortcuts only in the active window.
+bool activate(QWidget *w)
+{
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+QLabel *statusOf(ReportPreview *w) { return w->findChild<QLabel *>(QStringLiteral("PageStatus")); }
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fillsPagesByTheSpaceLeft_data();
+    void fillsPagesByTheSpaceLeft();
+    void emptyReport_data();
+    void emptyReport();
+    void itemPositionsInTenths_data();
+    void itemPositionsInTenths();
+    void dateTimeOnEveryPageAtItsPaperPlace();
+    void dateTimeText_data();
+    void dateTimeText();
+    void missingColumnsPrintBlank_data();
+    void missingColumnsPrintBlank();
+    void secondPreviewWhileGeneratingIsIgnored();
+    void previewWindow();
+    void savedPagesLoadBack();
+    void loadRefusesOtherFiles();
+    void pdfExport();
+    void layoutDrawingShowsTheDesign();
+    void forms();
+};
+
+void TestReport::fillsPagesByTheSpaceLeft_data()
+{
+    QTest::addColumn<int>("cases");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("onLastPage");
+    QTest::newRow("1 case") << 1 << 1 << 1;
+    QTest::newRow("22 cases fill one page") << 22 << 1 << 22;
+    QTest::newRow("23 cases spill one line") << 23 << 2 << 1;
+    QTest::newRow("45 cases fill two pages") << 45 << 2 << 23;
+    QTest::newRow("46 cases spill onto a third") << 46 << 3 << 1;
+}
+
+void TestReport::fillsPagesByTheSpaceLeft()
+{
+    QFETCH(int, cases);
+    QFETCH(int, pages);
+    QFETCH(int, onLastPage);
+    CasesFixture f(cases);
+    TForm13 form(f.dm());
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    QCOMPARE(out->count(), pages);
+
+    QStringList units;
+    for (int p = 0; p < pages; ++p) {
+        const ReportPage &page = out->pages[size_t(p)];
+        QCOMPARE(page.size, QSizeF(2159, 2794));
+        // The title only on the first page, the column header on every one,
+        // at the top margin from the second on.
+        QCOMPARE(bandsOf(page, "QRBand1"), p == 0 ? 1 : 0);
+        QCOMPARE(bandsOf(page, "QRBand2"), 1);
+        QCOMPARE(page.first("QRBand2")->rect.top(), p == 0 ? 206.0 : 100.0);
+        QCOMPARE(textsOf(page, "QRLabel2"), QStringList{"Дата"});
+        const int details = p == pages - 1 ? onLastPage : (p == 0 ? 22 : 23);
+        QCOMPARE(bandsOf(page, "QRBand3"), details);
+        units << textsOf(page, "QRDBText2");
+        // Nothing below the bottom margin.
+        for (const Primitive &prim : page.primitives)
+            if (prim.kind == Primitive::Kind::Fill)
+                QVERIFY2(prim.rect.bottom() <= 2794 - 100, qPrintable(prim.name));
+    }
+    QCOMPARE(textsOf(out->pages[0], "QRSysData2"), QStringList{QString::number(cases)});
+    QCOMPARE(textsOf(out->pages[0], "QRLabel1"), QStringList{"ОТЧЁТ По отравлениям"});
+    QCOMPARE(textsOf(out->pages[0], "QRLabel5"), QStringList{"Число записей-"});
+
+    // Every case once, in the query's order, with all three columns.
+    QCOMPARE(units.size(), cases);
+    int i = 0;
+    for (const ReportPage &page : out->pages) {
+        const QStringList dates = textsOf(page, "QRDBText1"), diag = textsOf(page, "QRDBText3"),
+                          unit = textsOf(page, "QRDBText2");
+        for (int k = 0; k < dates.size(); ++k, ++i)
+            QCOMPARE((QStringList{dates[k], unit[k], diag[k]}), f.line(i));
+    }
+    QCOMPARE(i, cases);
+
+    // The walk leaves ADOQuery1 on its last row, at its end.
+    QCOMPARE(f.dm()->ADOQuery1->currentIndex(), cases - 1);
+    QVERIFY(f.dm()->ADOQuery1->eof());
+    QCOMPARE(f.dm()->ADOQuery1->value("часть").toString(), f.rows().back().unit);
+}
+
+void TestReport::emptyReport_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("a period without cases")
+        << "SELECT * FROM T WHERE (T.дата_отравления>#1/1/1990#) AND (T.дата_отравления<#1/1/1991#)" << false;
+    QTest::newRow("a failed run leaves ADOQuery1 closed") << "SELECT * FROM нет_такой_таблицы" << true;
+}
+
+void TestReport::emptyReport()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, closed);
+    CasesFixture f(5);
+    TForm13 form(f.dm());
+    Dataset *q = f.dm()->ADOQuery1;
+    q->close();
+    q->clearSql();
+    q->addSql(statement);
+    if (closed)
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q->open());
+    else
+        q->open();
+    QCOMPARE(q->isActive(), !closed);
+
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    QCOMPARE(out->count(), 1);
+    const ReportPage &page = out->pages[0];
+    QCOMPARE(bandsOf(page, "QRBand1"), 1);
+    QCOMPARE(textsOf(page, "QRLabel1"), QStringList{"ОТЧЁТ По отравлениям"});
+    QCOMPARE(textsOf(page, "QRSysData2"), QStringList{"0"});
+    // One detail line, blank, right under the title; no column header.
+    QCOMPARE(bandsOf(page, "QRBand2"), 0);
+    QCOMPARE(bandsOf(page, "QRBand3"), 1);
+    QCOMPARE(page.first("QRBand3")->rect.top(), 206.0);
+    for (const char *item : {"QRDBText1", "QRDBText2", "QRDBText3", "QRLabel2", "QRLabel3", "QRLabel4"})
+        QVERIFY2(textsOf(page, item).isEmpty(), item);
+    QCOMPARE(textsOf(page, "QRSysData1").size(), 1);
+}
+
+void TestReport::itemPositionsInTenths_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QPoint>("at");
+    // Band tops: the title at the top margin (100), each band 10.58 mm,
+    // advancing 106 tenths; items offset from their band's corner, rounded.
+    QTest::newRow("title") << 0 << "QRLabel1" << 0 << QPoint(100 + 804, 100 + 42);
+    QTest::newRow("count caption") << 0 << "QRLabel5" << 0 << QPoint(100 + 1630, 142);
+    QTest::newRow("count") << 0 << "QRSysData2" << 0 << QPoint(100 + 1884, 142);
+    QTest::newRow("Дата") << 0 << "QRLabel2" << 0 << QPoint(100 + 212, 206 + 42);
+    QTest::newRow("Часть") << 0 << "QRLabel3" << 0 << QPoint(100 + 550, 248);
+    QTest::newRow("диагноз") << 0 << "QRLabel4" << 0 << QPoint(100 + 953, 248);
+    QTest::newRow("first date") << 0 << "QRDBText1" << 0 << QPoint(312, 312 + 21);
+    QTest::newRow("first unit") << 0 << "QRDBText2" << 0 << QPoint(650, 333);
+    QTest::newRow("first diagnosis") << 0 << "QRDBText3" << 0 << QPoint(1053, 333);
+    QTest::newRow("second unit") << 0 << "QRDBText2" << 1 << QPoint(650, 333 + 106);
+    QTest::newRow("22nd unit") << 0 << "QRDBText2" << 21 << QPoint(650, 333 + 21 * 106);
+    QTest::newRow("date-time, page 1") << 0 << "QRSysData1" << 0 << QPoint(318, 148);
+    QTest::newRow("header on page 2") << 1 << "QRLabel2" << 0 << QPoint(312, 100 + 42);
+    QTest::newRow("23rd unit, page 2") << 1 << "QRDBText2" << 0 << QPoint(650, 206 + 21);
+    QTest::newRow("date-time, page 2") << 1 << "QRSysData1" << 0 << QPoint(318, 148);
+}
+
+void TestReport::itemPositionsInTenths()
+{
+    QFETCH(int, page);
+    QFETCH(QString, item);
+    QFETCH(int, occurrence);
+    QFETCH(QPoint, at);
+    CasesFixture f(23);
+    TForm13 form(f.dm());
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    const auto found = out->pages[size_t(page)].byName(item);
+    QVERIFY(int(found.size()) > occurrence);
+    const Primitive *p = found[size_t(occurrence)];
+    QCOMPARE(p->rect.topLeft(), QPointF(at));
+    // Arial 10 on white, as wide as its text.
+    QCOMPARE(p->font.family, QString("Arial"));
+    QCOMPARE(p->font.pointSize, 10.0);
+    QVERIFY(p->whiteBackground);
+    QVERIFY(p->rect.width() > 0);
+    QCOMPARE(p->rect.width(), measureText(p->text, p->font).width());
+}
+
+void TestReport::dateTimeOnEveryPageAtItsPaperPlace()
+{
+    CasesFixture f(46);
+    TForm13 form(f.dm());
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30));
+    int calls = 0;
+    form.QuickRep1->setClock([&] { return start.addSecs(60 * calls++); });
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    QCOMPARE(out->count(), 3);
+    // Read once per page, as the page ends.
+    QCOMPARE(calls, 3);
+    for (int p = 0; p < 3; ++p) {
+        const ReportPage &page = out->pages[size_t(p)];
+        const auto dt = page.byName("QRSysData1");
+        QCOMPARE(int(dt.size()), 1);
+        QCOMPARE(dt[0]->text, report::dateTimeText(start.addSecs(60 * p), true));
+        QCOMPARE(dt[0]->rect.topLeft(), QPointF(318, 148));
+        QVERIFY(dt[0]->whiteBackground);
+        // Drawn after everything else on the page.
+        QCOMPARE(indexOf(page, "QRSysData1"), int(page.primitives.size()) - 1);
+        if (p == 0) {
+            // In the title line, left of the title.
+            const QRectF band = page.first("QRBand1")->rect;
+            QVERIFY(band.contains(dt[0]->rect.topLeft()));
+            QVERIFY(dt[0]->rect.right() < page.first("QRLabel1")->rect.left());
+        } else {
+            // On the column header line, over the caption "Дата".
+            const QRectF caption = page.first("QRLabel2")->rect;
+            const QRectF covered = caption.intersected(dt[0]->rect);
+            QVERIFY(covered.width() * covered.height() > 0.75 * caption.width() * caption.height());
+        }
+    }
+}
+
+void TestReport::dateTimeText_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<bool>("omitMidnight");
+    QTest::addColumn<bool>("withTime");
+    const QDate d(2004, 1, 12);
+    QTest::newRow("midnight, left out") << QDateTime(d, QTime(0, 0)) << true << false;
+    QTest::newRow("midnight, kept") << QDateTime(d, QTime(0, 0)) << false << true;
+    QTest::newRow("one second past") << QDateTime(d, QTime(0, 0, 1)) << true << true;
+    QTest::newRow("afternoon") << QDateTime(d, QTime(15, 4, 27)) << true << true;
+}
+
+void TestReport::dateTimeText()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(bool, omitMidnight);
+    QFETCH(bool, withTime);
+    const QLocale l = QLocale::system();
+    const QString date = l.toString(moment.date(), QLocale::ShortFormat);
+    const QString text = report::dateTimeText(moment, omitMidnight);
+    if (!withTime) {
+        QCOMPARE(text, date);
+        return;
+    }
+    QVERIFY2(text.startsWith(date + u' '), qPrintable(text));
+    const QString time = text.mid(date.size() + 1);
+    QVERIFY2(time.contains(QString::number(moment.time().second()).rightJustified(2, u'0')), qPrintable(time));
+    // The time reads back in the locale's own long format, minus the zone.
+    QVERIFY2(!time.contains(moment.timeZoneAbbreviation()), qPrintable(time));
+    QVERIFY2(time == time.trimmed() && !time.isEmpty(), qPrintable(time));
+}
+
+void TestReport::missingColumnsPrintBlank_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("unit and patient") << "SELECT ФИО_больного, часть FROM T" << QStringList{"QRDBText2"};
+    QTest::newRow("none of the three") << "SELECT Код_записи, ФИО_больного FROM T" << QStringList{};
+    QTest::newRow("date and diagnosis")
+        << "SELECT диагноз, дата_отравления FROM T" << QStringList{"QRDBText1", "QRDBText3"};
+}
+
+void TestReport::missingColumnsPrintBlank()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, printed);
+    CasesFixture f(3);
+    TForm13 form(f.dm());
+    Dataset *q = f.dm()->ADOQuery1;
+    q->close();
+    q->clearSql();
+    q->addSql(statement);
+    q->open();
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    const ReportPage &page = out->pages[0];
+    QCOMPARE(bandsOf(page, "QRBand3"), 3);
+    QCOMPARE(textsOf(page, "QRSysData2"), QStringList{"3"});
+    for (int c = 0; c < 3; ++c) {
+        const QString item = QStringLiteral("QRDBText%1").arg(c + 1);
+        QStringList expected;
+        if (printed.contains(item))
+            for (int i = 0; i < 3; ++i)
+                expected << f.line(i)[c];
+        QCOMPARE(textsOf(page, item), expected);
+    }
+}
+
+void TestReport::secondPreviewWhileGeneratingIsIgnored()
+{
+    CasesFixture f(30);
+    TForm13 form(f.dm());
+    Report *rep = form.QuickRep1;
+    int started = 0;
+    bool nestedPreview = true, nestedGenerate = true;
+    connect(rep, &Report::generationStarted, this, [&] {
+        ++started;
+        QVERIFY(rep->isGenerating());
+        nestedPreview = rep->preview();
+        nestedGenerate = rep->generate().has_value();
+    });
+    const std::optional<ReportPages> out = rep->generate();
+    QVERIFY(out);
+    QCOMPARE(out->count(), 2);
+    QCOMPARE(started, 1);
+    QVERIFY(!nestedPreview);
+    QVERIFY(!nestedGenerate);
+    QVERIFY(!rep->previewWindow());
+    QVERIFY(!rep->isGenerating());
+    // Afterwards the report is free again.
+    QVERIFY(rep->generate());
+}
+
+void TestReport::previewWindow()
+{
+    CasesFixture f(23);
+    TForm13 form13(f.dm());
+    TForm14 form14(f.dm());
+    form13.show();
+    form14.show();
+    bool checked = false;
+    whenPreviewOpens(form13.QuickRep1, [&](ReportPreview *w) {
+        QVERIFY(w->isVisible());
+        QVERIFY(w->windowState() & Qt::WindowMaximized);
+        QCOMPARE(w->windowModality(), Qt::NonModal);
+        QLabel *status = statusOf(w);
+        QVERIFY(status);
+        QCOMPARE(status->text(), QString("Страница 1 из 2"));
+        QCOMPARE(w->pages().count(), 2);
+        QVERIFY(activate(w));
+
+        // Paging by the keys of a document viewer and by the buttons.
+        const struct {
+            Qt::Key key;
+            int page;
+        } keys[] = {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2}, {Qt::Key_Home, 1},
+                    {Qt::Key_End, 2},      {Qt::Key_PageUp, 1},   {Qt::Key_PageUp, 1}};
+        for (const auto &k : keys) {
+            QTest::keyClick(w, k.key);
+            QCOMPARE(status->text(), QStringLiteral("Страница %1 из 2").arg(k.page));
+        }
+        auto *next = w->findChild<QToolButton *>(QStringLiteral("NextButton"));
+        QVERIFY(next);
+        QCOMPARE(next->accessibleName(), QString("Следующая"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(status->text(), QString("Страница 2 из 2"));
+        QVERIFY(!next->isEnabled());
+
+        // Zoom: 100 % is the paper's size on the screen; the fits follow the room.
+        auto *area = w->findChild<QScrollArea *>(QStringLiteral("PageArea"));
+        w->action("Actual")->trigger();
+        QCOMPARE(w->pixelsPerMm(), w->logicalDpiX() / 25.4);
+        w->action("FitWidth")->trigger();
+        const double sheetWidth = 215.9 * w->pixelsPerMm();
+        QVERIFY(qAbs(sheetWidth - (area->viewport()->width() - 32)) < 1.0);
+        QTest::keyClick(w, Qt::Key_F);
+        QCOMPARE(w->zoom(), ReportPreview::Zoom::FitPage);
+        QVERIFY(279.4 * w->pixelsPerMm() <= area->viewport()->height() - 32 + 1.0);
+        QVERIFY(215.9 * w->pixelsPerMm() <= area->viewport()->width() - 32 + 1.0);
+        QTest::keyClick(w, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(w->zoom(), ReportPreview::Zoom::Actual);
+
+        // The other windows work meanwhile: a new period run from Form14.
+        form14.Edit1->setText("1/1/2003");
+        form14.Edit2->setText("1/20/2003");
+        QTest::mouseClick(form14.Button1, Qt::LeftButton);
+        QVERIFY(form14.Memo1->toPlainText().contains("#1/20/2003#"));
+        QVERIFY(f.dm()->ADOQuery1->isActive());
+        const QDateTime from(QDate(2003, 1, 1), QTime(0, 0)), to(QDate(2003, 1, 20), QTime(0, 0));
+        const auto inPeriod = std::count_if(f.rows().begin(), f.rows().end(),
+                                            [&](const CaseRow &r) { return r.poisoned > from && r.poisoned < to; });
+        QVERIFY(inPeriod > 0 && inPeriod < 22);
+        QCOMPARE(f.dm()->ADOQuery1->recordCount(), int(inPeriod));
+        // Pressing Просмотр again refreshes this window with that result.
+        QTest::mouseClick(form13.Button1, Qt::LeftButton);
+        QCOMPARE(form13.QuickRep1->previewWindow(), w);
+        QCOMPARE(status->text(), QString("Страница 1 из 1"));
+        QCOMPARE(textsOf(w->pages().pages[0], "QRSysData2"), QStringList{QString::number(inPeriod)});
+
+        checked = true;
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+    });
+    QTest::mouseClick(form13.Button1, Qt::LeftButton);
+    // The click came back only once the preview was closed.
+    QVERIFY(checked);
+    QVERIFY(!form13.QuickRep1->previewWindow());
+    QCOMPARE(f.dm()->ADOQuery1->currentIndex(), f.dm()->ADOQuery1->recordCount() - 1);
+}
+
+void TestReport::savedPagesLoadBack()
+{
+    QTemporaryDir dir;
+    CasesFixture f(23);
+    TForm13 form(f.dm());
+    const QString path = dir.filePath("period.tbrep");
+    ReportPages saved;
+    whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
+        saved = w->pages();
+        answerFileDialog(path);
+        w->action("Save")->trigger();
+        w->close();
+    });
+    QVERIFY(form.QuickRep1->preview());
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(saved.count(), 2);
+
+    // A later preview of other data loads the saved pages back, unchanged.
+    f.db().exec("DELETE FROM T");
+    f.dm()->ADOQuery1->close();
+    f.dm()->ADOQuery1->open();
+    bool loaded = false;
+    whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
+        QCOMPARE(w->pages().count(), 1);
+        QVERIFY(activate(w));
+        answerFileDialog(path);
+        QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(w->pages() == saved);
+        QCOMPARE(statusOf(w)->text(), QString("Страница 1 из 2"));
+        loaded = true;
+        w->close();
+    });
+    QVERIFY(form.QuickRep1->preview());
+    QVERIFY(loaded);
+    QVERIFY(ReportPages::load(path) == saved);
+}
+
+void TestReport::loadRefusesOtherFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("not-a-report.tbrep");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 something else entirely");
+    }
+    QVERIFY_THROWS_EXCEPTION(TbError, ReportPages::load(path));
+
+    // A file cut short is refused too, not half read.
+    CasesFixture f(3);
+    TForm13 form(f.dm());
+    const std::optional<ReportPages> pages = form.QuickRep1->generate();
+    const QString whole = dir.filePath("whole.tbrep");
+    pages->save(whole);
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(dir.filePath("cut.tbrep"));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    QVERIFY_THROWS_EXCEPTION(TbError, ReportPages::load(cut.fileName()));
+    QVERIFY(ReportPages::load(whole) == *pages);
+}
+
+void TestReport::pdfExport()
+{
+    QTemporaryDir dir;
+    CasesFixture f(23);
+    TForm13 form(f.dm());
+    const QString path = dir.filePath("period.pdf");
+    whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
+        answerFileDialog(path);
+        w->action("ExportPdf")->trigger();
+        w->close();
+    });
+    QVERIFY(form.QuickRep1->preview());
+
+    const QString info = run("pdfinfo", {path});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
+    QVERIFY2(info.contains("612 x 792 pts (letter)"), qPrintable(info));
+    const QString text = run("pdftotext", {"-layout", path, "-"});
+    QVERIFY2(text.contains("ОТЧЁТ По отравлениям"), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("Число записей-\\s*23")), qPrintable(text));
+    for (int i = 0; i < 23; ++i)
+        QVERIFY2(text.contains(f.rows()[size_t(i)].diagnosis), qPrintable(f.rows()[size_t(i)].diagnosis));
+
+    // It rasterises as a letter page; docs/screens keeps a look at it.
+    const QString png = dir.filePath("page");
+    run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", path, png});
+    QImage image(png + ".png");
+    QCOMPARE(image.size(), QSize(680, 880));
+    if (qEnvironmentVariableIsSet("TOXBASE_SCREENS_DIR"))
+        image.save(qEnvironmentVariable("TOXBASE_SCREENS_DIR") + "/period-report.png");
+}
+
+void TestReport::layoutDrawingShowsTheDesign()
+{
+    CasesFixture f(0);
+    TForm13 form(f.dm());
+    const ReportPage &d = form.ReportLayout->drawing();
+    // Each band once, stacked from the top margin, with its items where designed.
+    QCOMPARE(d.first("QRBand1")->rect, QRectF(100, 100, 1959, 106));
+    QCOMPARE(d.first("QRBand2")->rect.top(), 206.0);
+    QCOMPARE(d.first("QRBand3")->rect.top(), 312.0);
+    for (const char *name : {"QRLabel1", "QRLabel5", "QRLabel2", "QRLabel3", "QRLabel4"})
+        QVERIFY2(d.first(name), name);
+    QCOMPARE(d.first("QRLabel1")->rect.topLeft(), QPointF(904, 142));
+    QCOMPARE(d.first("QRDBText1")->text, QString("дата_отравления"));
+    QCOMPARE(d.first("QRDBText3")->rect.topLeft(), QPointF(1053, 333));
+    QCOMPARE(d.first("QRSysData1")->rect.topLeft(), QPointF(318, 148));
+}
+
+void TestReport::forms()
+{
+    CasesFixture f(0);
+    TForm13 form13(f.dm());
+    TForm14 form14(f.dm());
+    QCOMPARE(form13.objectName(), QString("Form13"));
+    QCOMPARE(form13.windowTitle(), QString("Отчёт"));
+    QCOMPARE(form13.QuickRep1->objectName(), QString("QuickRep1"));
+    QCOMPARE(form14.objectName(), QString("Form14"));
+    QCOMPARE(form14.windowTitle(), QString("Форма задания даты для вывода диагнозов в отчёт"));
+    form13.show();
+    form14.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form13));
+
+    // Form13: three buttons in one row over the scrollable layout.
+    const QList<QPushButton *> buttons{form13.Button1, form13.Button2, form13.Button3};
+    const QStringList captions{"Просмотр", "Печать", "Установить начальную и конечную дату для вывода"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(buttons[i]->text(), captions[i]);
+        QCOMPARE(buttons[i]->accessibleName(), captions[i]);
+        QCOMPARE(buttons[i]->y(), form13.Button1->y());
+        if (i > 0)
+            QVERIFY(buttons[i]->x() > buttons[i - 1]->geometry().right());
+    }
+    QVERIFY(form13.ScrollBox1->y() > form13.Button1->geometry().bottom());
+    QCOMPARE(form13.ScrollBox1->widget(), form13.ReportLayout);
+
+    // Form14's controls, their texts and their places.
+    QCOMPARE(form14.Label1->text(), QString("Начальная"));
+    QCOMPARE(form14.Edit1->text(), QString("1/12/1977"));
+    QCOMPARE(form14.Label2->text(), QString("Конечная"));
+    QCOMPARE(form14.Edit2->text(), QString("1/12/2004"));
+    QCOMPARE(form14.Button1->text(), QString("Установить"));
+    QCOMPARE(form14.Memo1->toPlainText(), QString("SQL монитор"));
+    QCOMPARE(form14.Label3->text(), QString("внимание !!! ММ/День/Год"));
+    QVERIFY(form14.Label1->geometry().bottom() < form14.Edit1->y());
+    QVERIFY(form14.Label2->geometry().bottom() < form14.Edit2->y());
+    QVERIFY(form14.Button1->x() > form14.Edit2->geometry().right());
+    QVERIFY(form14.Memo1->y() > form14.Edit1->geometry().bottom());
+    QVERIFY(form14.Label3->x() > form14.Memo1->geometry().right());
+    QVERIFY(form14.Memo1->height() < 2 * form14.Memo1->fontMetrics().lineSpacing() + 2 * form14.Memo1->frameWidth());
+    QCOMPARE(form14.Label3->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(form14.Memo1->palette().color(QPalette::Base), QColor(0xc0, 0xc0, 0xc0));
+
+    // Focus order Edit1, Edit2, Button1, Memo1.
+    form14.activateWindow();
+    form14.Edit1->setFocus();
+    QWidget *order[] = {form14.Edit2, form14.Button1, form14.Memo1};
+    QWidget *w = form14.Edit1;
+    for (QWidget *expected : order) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        QCOMPARE(w, expected);
+    }
+
+    // Button3 shows Form14 modeless; Form13 stays.
+    form14.hide();
+    QTest::mouseClick(form13.Button3, Qt::LeftButton);
+    QVERIFY(form14.isVisible());
+    QVERIFY(form13.isVisible());
+
+    // Both open centred on the desktop.
+    for (QWidget *win : {static_cast<QWidget *>(&form13), static_cast<QWidget *>(&form14)}) {
+        const QPoint centre = win->screen()->availableGeometry().center();
+        QVERIFY2((win->geometry().center() - centre).manhattanLength() <= 2, qPrintable(win->objectName()));
+    }
+
+    // Form14's run: the dates' statement into ADOQuery1 through its monitor.
+    form14.Edit1->setText("1/1/1990");
+    form14.Edit2->setText("1/1/1991");
+    QTest::mouseClick(form14.Button1, Qt::LeftButton);
+    QVERIFY(form14.Memo1->toPlainText().contains("#1/1/1990#"));
+    QCOMPARE(f.dm()->ADOQuery1->sqlText(), form14.Memo1->toPlainText());
+    QVERIFY(f.dm()->ADOQuery1->isActive());
+    QVERIFY(form14.isVisible());
+
+    if (qEnvironmentVariableIsSet("TOXBASE_SCREENS_DIR")) {
+        const QString dirPath = qEnvironmentVariable("TOXBASE_SCREENS_DIR");
+        form13.grab().save(dirPath + "/form13.png");
+        form14.grab().save(dirPath + "/form14.png");
+    }
+}
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"
