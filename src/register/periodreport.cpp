@@ -2,7 +2,8 @@
 
 using report::mm;
 
-namespace {
+namespace
+{
 
 report::ReportItem text(const char *name, const QString &content, double left, double top)
 {

@@ -53,9 +53,9 @@ TForm13::TForm13(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     // Wide enough for the whole sheet, as tall as the desktop comfortably allows.
     const QRect desk = screen()->availableGeometry();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const QSize size(
-        qMin(desk.width(), ReportLayout->sizeHint().width() + scrollBar + 2 * layout->contentsMargins().left() + 4),
-        qMin(desk.height() * 9 / 10, 760));
+    const QSize size(qMin(desk.width(), ReportLayout->sizeHint().width() + scrollBar +
+                                            2 * layout->contentsMargins().left() + 4),
+                     qMin(desk.height() * 9 / 10, 760));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, desk));
 
     connect(Button1, &QPushButton::clicked, this, [this] { Guard::run([this] { Button1Click(); }); });
@@ -63,9 +63,15 @@ TForm13::TForm13(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     connect(Button3, &QPushButton::clicked, this, [this] { Guard::run([this] { Button3Click(); }); });
 }
 
-void TForm13::Button1Click() { QuickRep1->preview(); }
+void TForm13::Button1Click()
+{
+    QuickRep1->preview();
+}
 
-void TForm13::Button2Click() { QuickRep1->print(); }
+void TForm13::Button2Click()
+{
+    QuickRep1->print();
+}
 
 void TForm13::Button3Click()
 {

@@ -6,7 +6,8 @@ class QPushButton;
 class QScrollArea;
 class TDataModule2;
 
-namespace report {
+namespace report
+{
 class Report;
 class ReportLayoutView;
 } // namespace report
@@ -16,7 +17,7 @@ class ReportLayoutView;
 class TForm13 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit TForm13(TDataModule2 *dm, QWidget *parent = nullptr);
 
     QPushButton *Button1;
@@ -26,11 +27,11 @@ public:
     report::ReportLayoutView *ReportLayout;
     report::Report *QuickRep1;
 
-public slots:
+  public slots:
     void Button1Click();
     void Button2Click();
     void Button3Click();
 
-private:
+  private:
     TDataModule2 *m_dm;
 };

@@ -13,7 +13,7 @@ class TDataModule2;
 class TForm14 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit TForm14(TDataModule2 *dm, QWidget *parent = nullptr);
 
     QLabel *Label1;
@@ -24,9 +24,9 @@ public:
     QPlainTextEdit *Memo1;
     QLabel *Label3;
 
-public slots:
+  public slots:
     void Button1Click();
 
-private:
+  private:
     TDataModule2 *m_dm;
 };

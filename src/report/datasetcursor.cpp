@@ -2,9 +2,13 @@
 
 #include "datasource.h" // completes the dataset's QPointer<DataSource>
 
-namespace report {
+namespace report
+{
 
-bool DatasetCursor::active() const { return m_dataset && m_dataset->isActive(); }
+bool DatasetCursor::active() const
+{
+    return m_dataset && m_dataset->isActive();
+}
 
 void DatasetCursor::first()
 {
@@ -18,9 +22,15 @@ void DatasetCursor::next()
         m_dataset->next();
 }
 
-bool DatasetCursor::eof() const { return !active() || m_dataset->eof(); }
+bool DatasetCursor::eof() const
+{
+    return !active() || m_dataset->eof();
+}
 
-int DatasetCursor::rowCount() const { return active() ? m_dataset->recordCount() : 0; }
+int DatasetCursor::rowCount() const
+{
+    return active() ? m_dataset->recordCount() : 0;
+}
 
 std::optional<QString> DatasetCursor::displayText(const QString &field) const
 {

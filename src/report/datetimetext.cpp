@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-namespace report {
+namespace report
+{
 
 QString dateTimeText(const QDateTime &moment, bool omitMidnightTime)
 {

@@ -3,7 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-namespace report {
+namespace report
+{
 
 // The date-time items' text: the system's short date, a blank and its long
 // time without the zone. With omitMidnightTime a time of exactly 00:00:00 is

@@ -8,27 +8,30 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
-namespace report {
+namespace report
+{
 
-namespace {
+namespace
+{
 
 // Sets a flag for the time of one generation, also when it throws.
 class GeneratingFlag
 {
-public:
+  public:
     explicit GeneratingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
     ~GeneratingFlag() { m_flag = false; }
     GeneratingFlag(const GeneratingFlag &) = delete;
     GeneratingFlag &operator=(const GeneratingFlag &) = delete;
 
-private:
+  private:
     bool &m_flag;
 };
 
 } // namespace
 
 Report::Report(const QString &objectName, ReportDefinition definition, QObject *parent)
-    : QObject(parent), m_definition(std::move(definition)), m_clock([] { return QDateTime::currentDateTime(); })
+    : QObject(parent), m_definition(std::move(definition)),
+      m_clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(objectName);
 }
@@ -39,9 +42,15 @@ Report::~Report()
         m_preview->close();
 }
 
-void Report::setDataset(Dataset *dataset) { m_cursor = std::make_unique<DatasetCursor>(dataset); }
+void Report::setDataset(Dataset *dataset)
+{
+    m_cursor = std::make_unique<DatasetCursor>(dataset);
+}
 
-void Report::setCursor(std::unique_ptr<ReportCursor> cursor) { m_cursor = std::move(cursor); }
+void Report::setCursor(std::unique_ptr<ReportCursor> cursor)
+{
+    m_cursor = std::move(cursor);
+}
 
 void Report::setSubDetailDataset(const QString &band, Dataset *dataset)
 {
@@ -106,7 +115,10 @@ bool Report::preview()
     return true;
 }
 
-bool Report::print() { return print(QPrinterInfo::defaultPrinter()); }
+bool Report::print()
+{
+    return print(QPrinterInfo::defaultPrinter());
+}
 
 bool Report::print(const QPrinterInfo &printerInfo)
 {

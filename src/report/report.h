@@ -15,7 +15,8 @@
 class Dataset;
 class QWidget;
 
-namespace report {
+namespace report
+{
 
 // One report of the program (QuickRep1 of a window): its definition, the
 // datasets it walks, and the two operations, Preview and Print. Both walk the
@@ -24,7 +25,7 @@ namespace report {
 class Report : public QObject
 {
     Q_OBJECT
-public:
+  public:
     Report(const QString &objectName, ReportDefinition definition, QObject *parent = nullptr);
     ~Report() override;
 
@@ -59,12 +60,12 @@ public:
     bool print();
     bool print(const QPrinterInfo &printer);
 
-signals:
+  signals:
     // The preview window is up with its pages (tests and the shell use it).
     void previewShown(report::ReportPreview *window);
     void generationStarted();
 
-private:
+  private:
     ReportGenerator::Progress lettingEventsThrough(ReportGenerator::Progress inner) const;
 
     ReportDefinition m_definition;

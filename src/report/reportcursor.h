@@ -5,13 +5,14 @@
 
 class Dataset;
 
-namespace report {
+namespace report
+{
 
 // What the generator needs of a dataset. It walks the real rows: a move here
 // is a move of the dataset, and every control bound to it follows.
 class ReportCursor
 {
-public:
+  public:
     virtual ~ReportCursor() = default;
     virtual bool active() const = 0;
     virtual void first() = 0;
@@ -26,7 +27,7 @@ public:
 // A ReportCursor over one of the data module's datasets.
 class DatasetCursor : public ReportCursor
 {
-public:
+  public:
     explicit DatasetCursor(Dataset *dataset) : m_dataset(dataset) {}
     Dataset *dataset() const { return m_dataset; }
 
@@ -38,7 +39,7 @@ public:
     int rowCount() const override;
     std::optional<QString> displayText(const QString &field) const override;
 
-private:
+  private:
     Dataset *m_dataset;
 };
 

@@ -10,10 +10,14 @@
 #include <optional>
 #include <vector>
 
-namespace report {
+namespace report
+{
 
 // Millimetres as the tenths the definition counts in: mm(10.58) == 105.8.
-constexpr double mm(double millimetres) { return millimetres * 10.0; }
+constexpr double mm(double millimetres)
+{
+    return millimetres * 10.0;
+}
 
 struct ReportFont {
     QString family = QStringLiteral("Arial");
@@ -55,14 +59,14 @@ enum class ItemKind {
 struct ReportItem {
     QString name; // QRLabel1, QRDBText2, QRSysData1 ...
     ItemKind kind = ItemKind::Text;
-    QString text; // fixed text, or the field name
+    QString text;    // fixed text, or the field name
     double left = 0; // from the band's top-left corner (page items: the paper's)
     double top = 0;
     std::optional<ReportFont> font; // none: the report font
     Qt::Alignment alignment = Qt::AlignLeft;
-    bool autoSize = true;     // the width follows the text
-    double width = 0;         // used when not autoSize
-    bool wordWrap = false;    // wraps at the width (autoSize: at the band's right edge)
+    bool autoSize = true;  // the width follows the text
+    double width = 0;      // used when not autoSize
+    bool wordWrap = false; // wraps at the width (autoSize: at the band's right edge)
     bool whiteBackground = true;
     bool omitMidnightTime = false; // DateTime: a time of exactly 00:00:00 is left out
 };

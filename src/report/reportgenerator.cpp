@@ -3,7 +3,8 @@
 #include "datetimetext.h"
 #include "reportrenderer.h"
 
-namespace report {
+namespace report
+{
 
 ReportGenerator::ReportGenerator(const ReportDefinition &definition, ReportCursor *master)
     : m_def(definition), m_master(master), m_clock([] { return QDateTime::currentDateTime(); })

@@ -8,7 +8,8 @@
 #include <QHash>
 #include <functional>
 
-namespace report {
+namespace report
+{
 
 // Lays a report out into pages by the engine's algorithm: title, column
 // header, one detail band per row of the master cursor (each followed by its
@@ -18,7 +19,7 @@ namespace report {
 // leaves them where the walk ended.
 class ReportGenerator
 {
-public:
+  public:
     using Clock = std::function<QDateTime()>;
     // After each master row: rows done so far and the row count.
     using Progress = std::function<void(int done, int total)>;
@@ -32,7 +33,7 @@ public:
 
     ReportPages generate();
 
-private:
+  private:
     enum class Values { FromRow, Blank };
 
     void startPage();

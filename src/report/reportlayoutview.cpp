@@ -4,9 +4,11 @@
 
 #include <QPainter>
 
-namespace report {
+namespace report
+{
 
-namespace {
+namespace
+{
 
 constexpr int Gap = 12; // screen pixels of desk around the sheet
 
@@ -42,7 +44,8 @@ QString designText(const ReportItem &item)
     return {};
 }
 
-Primitive textAt(double x, double y, const QString &text, const ReportFont &font, bool white, const QString &name)
+Primitive textAt(double x, double y, const QString &text, const ReportFont &font, bool white,
+                 const QString &name)
 {
     Primitive p;
     p.kind = Primitive::Kind::Text;
@@ -80,7 +83,8 @@ ReportPage layoutDrawing(const ReportDefinition &def)
         for (const ReportBand &band : def.bands) {
             if (band.kind != kind)
                 continue;
-            const QRectF r(qRound(def.page.marginLeft), qRound(y), qRound(def.page.bandWidth()), qRound(band.height));
+            const QRectF r(qRound(def.page.marginLeft), qRound(y), qRound(def.page.bandWidth()),
+                           qRound(band.height));
             Primitive fill;
             fill.kind = Primitive::Kind::Fill;
             fill.rect = r;
@@ -97,7 +101,8 @@ ReportPage layoutDrawing(const ReportDefinition &def)
             page.primitives.push_back(caption);
             for (const ReportItem &item : band.items)
                 page.primitives.push_back(textAt(r.left() + item.left, r.top() + item.top, designText(item),
-                                                 item.font.value_or(def.font), item.whiteBackground, item.name));
+                                                 item.font.value_or(def.font), item.whiteBackground,
+                                                 item.name));
             y += qRound(band.height);
         }
     }

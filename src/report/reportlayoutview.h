@@ -5,7 +5,8 @@
 
 #include <QWidget>
 
-namespace report {
+namespace report
+{
 
 // The report as designed, drawn on its paper: the margins, each band once
 // in printing order with its colour, name and items (a field item shows its
@@ -16,15 +17,15 @@ ReportPage layoutDrawing(const ReportDefinition &definition);
 class ReportLayoutView : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit ReportLayoutView(const ReportDefinition &definition, QWidget *parent = nullptr);
     const ReportPage &drawing() const { return m_drawing; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     double pixelsPerMm() const { return logicalDpiX() / 25.4; }
     ReportPage m_drawing;
 };

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace report {
+namespace report
+{
 
-namespace {
+namespace
+{
 
 constexpr quint32 Magic = 0x54425250; // "TBRP"
 constexpr quint16 Version = 1;
@@ -34,7 +36,8 @@ QDataStream &operator>>(QDataStream &s, PageSetup &p)
     qint32 orientation = 0, copies = 1;
     s >> p.paperWidth >> p.paperHeight >> orientation >> p.marginTop >> p.marginBottom >> p.marginLeft >>
         p.marginRight >> copies;
-    p.orientation = orientation == qint32(Orientation::Landscape) ? Orientation::Landscape : Orientation::Portrait;
+    p.orientation =
+        orientation == qint32(Orientation::Landscape) ? Orientation::Landscape : Orientation::Portrait;
     p.copies = copies;
     return s;
 }
@@ -48,7 +51,8 @@ QDataStream &operator<<(QDataStream &s, const Primitive &p)
 QDataStream &operator>>(QDataStream &s, Primitive &p)
 {
     qint32 kind = 0, alignment = 0;
-    s >> kind >> p.rect >> p.colour >> p.text >> p.font >> alignment >> p.wordWrap >> p.whiteBackground >> p.name;
+    s >> kind >> p.rect >> p.colour >> p.text >> p.font >> alignment >> p.wordWrap >> p.whiteBackground >>
+        p.name;
     if (kind < 0 || kind > qint32(Primitive::Kind::Text))
         s.setStatus(QDataStream::ReadCorruptData);
     p.kind = Primitive::Kind(kind);

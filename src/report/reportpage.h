@@ -12,7 +12,8 @@
 
 class QIODevice;
 
-namespace report {
+namespace report
+{
 
 struct Primitive {
     enum class Kind {
@@ -21,7 +22,7 @@ struct Primitive {
         Text,
     };
     Kind kind = Kind::Text;
-    QRectF rect; // tenths of a millimetre
+    QRectF rect;   // tenths of a millimetre
     QColor colour; // fill or outline colour; text colour is the font's
     QString text;
     ReportFont font;

@@ -19,9 +19,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace report {
+namespace report
+{
 
-namespace {
+namespace
+{
 constexpr int PaperGap = 16; // grey around the sheet, in screen pixels
 const QString SavedFilter = QStringLiteral("Сохранённый отчёт (*.tbrep)");
 const QString PdfFilter = QStringLiteral("Документ PDF (*.pdf)");
@@ -30,7 +32,7 @@ const QString PdfFilter = QStringLiteral("Документ PDF (*.pdf)");
 // The sheet on the grey desk of the scroll area.
 class PageView : public QWidget
 {
-public:
+  public:
     explicit PageView(ReportPreview *preview) : QWidget(preview), m_preview(preview)
     {
         setObjectName(QStringLiteral("PageView"));
@@ -49,7 +51,7 @@ public:
 
     QSize sizeHint() const override { return sheetSize() + QSize(2 * PaperGap, 2 * PaperGap); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -66,12 +68,13 @@ protected:
         renderPage(p, m_preview->pages().pages[m_preview->currentPage()], m_preview->pixelsPerMm());
     }
 
-private:
+  private:
     ReportPreview *m_preview;
 };
 
 ReportPreview::ReportPreview(ReportPages pages, QWidget *parent)
-    : QMainWindow(parent), m_pages(std::move(pages)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QMainWindow(parent), m_pages(std::move(pages)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
@@ -274,7 +277,10 @@ bool ReportPreview::printPages()
     return true;
 }
 
-void ReportPreview::exportPdf(const QString &path) const { report::exportPdf(m_pages, path, windowTitle()); }
+void ReportPreview::exportPdf(const QString &path) const
+{
+    report::exportPdf(m_pages, path, windowTitle());
+}
 
 void ReportPreview::askSave()
 {
@@ -282,24 +288,26 @@ void ReportPreview::askSave()
                                                       SavedFilter, nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
-    savePages(path.endsWith(QLatin1String(".tbrep"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".tbrep"));
+    savePages(path.endsWith(QLatin1String(".tbrep"), Qt::CaseInsensitive) ? path
+                                                                          : path + QStringLiteral(".tbrep"));
 }
 
 void ReportPreview::askLoad()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть отчёт"), QString(), SavedFilter,
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть отчёт"), QString(),
+                                                      SavedFilter, nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         loadPages(path);
 }
 
 void ReportPreview::askExport()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), QString(), PdfFilter,
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), QString(),
+                                                      PdfFilter, nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
-    exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
+    exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
+                                                                        : path + QStringLiteral(".pdf"));
 }
 
 } // namespace report

@@ -10,7 +10,8 @@ class QLabel;
 class QPrinter;
 class QScrollArea;
 
-namespace report {
+namespace report
+{
 
 class PageView;
 
@@ -20,7 +21,7 @@ class PageView;
 class ReportPreview : public QMainWindow
 {
     Q_OBJECT
-public:
+  public:
     enum class Zoom { FitPage, Actual, FitWidth };
 
     explicit ReportPreview(ReportPages pages, QWidget *parent = nullptr);
@@ -56,15 +57,15 @@ public:
 
     QAction *action(const QString &objectName) const;
 
-signals:
+  signals:
     void opened();
     void closed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     QAction *addCommand(const QString &name, const QString &text, const QList<QKeySequence> &keys,
                         const std::function<void()> &run);
     void askSave();

@@ -7,9 +7,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
-namespace report {
+namespace report
+{
 
-namespace {
+namespace
+{
 
 void paintAll(QPainter &painter, QPagedPaintDevice &device, const ReportPages &pages, int from, int to,
               const std::function<void(int)> &pageDone)
@@ -30,9 +32,9 @@ QPageLayout pageLayoutOf(const PageSetup &setup)
 {
     const QPageSize size(QSizeF(setup.paperWidth / 10.0, setup.paperHeight / 10.0), QPageSize::Millimeter,
                          QString(), QPageSize::FuzzyMatch);
-    QPageLayout layout(size,
-                       setup.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPageLayout layout(
+        size, setup.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     return layout;
 }

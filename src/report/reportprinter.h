@@ -7,7 +7,8 @@
 
 class QPrinter;
 
-namespace report {
+namespace report
+{
 
 // The paper of the report's settings, with no margins of the printer's own:
 // the pages carry their margins, and are drawn from the paper's corner.

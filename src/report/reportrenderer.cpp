@@ -3,7 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-namespace report {
+namespace report
+{
 
 QFont layoutFont(const ReportFont &font)
 {
@@ -55,8 +56,9 @@ void renderPage(QPainter &painter, const ReportPage &page, double pixelsPerMm)
                 painter.fillRect(r, Qt::white);
             painter.setFont(layoutFont(p.font));
             painter.setPen(p.font.colour);
-            painter.drawText(r, int(p.alignment) | Qt::TextDontClip | (p.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-                             p.text);
+            painter.drawText(
+                r, int(p.alignment) | Qt::TextDontClip | (p.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine),
+                p.text);
             break;
         }
     }

@@ -6,7 +6,8 @@
 
 class QPainter;
 
-namespace report {
+namespace report
+{
 
 // Texts are laid out and drawn in hundredths of a millimetre, fine enough
 // that the font's size is exact to well under a percent on every device.

@@ -18,7 +18,7 @@ struct CaseRow {
 
 class CasesFixture
 {
-public:
+  public:
     explicit CasesFixture(int cases) : m_db(TestDb::Fill::Empty)
     {
         for (int i = 0; i < cases; ++i)
@@ -29,10 +29,12 @@ public:
             QStringList values;
             for (const CaseRow &r : m_rows)
                 values << QStringLiteral("(1, '%1', '%2', '%3', 'Пациент')")
-                              .arg(r.unit, r.poisoned.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.diagnosis);
-            m_db.exec(QStringLiteral("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) "
-                                     "VALUES ") +
-                      values.join(u','));
+                              .arg(r.unit, r.poisoned.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   r.diagnosis);
+            m_db.exec(
+                QStringLiteral("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) "
+                               "VALUES ") +
+                values.join(u','));
         }
         m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
                                               [this](const QString &m) { m_reports << m; });
@@ -50,7 +52,7 @@ public:
         return {Dataset::displayText(QVariant(r.poisoned)), r.unit, r.diagnosis};
     }
 
-private:
+  private:
     TestDb m_db;
     std::vector<CaseRow> m_rows;
     QStringList m_reports;

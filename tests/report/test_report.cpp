@@ -28,7 +28,8 @@
 
 using namespace report;
 
-namespace {
+namespace
+{
 
 QStringList textsOf(const ReportPage &page, const QString &name)
 {
@@ -107,7 +108,10 @@ bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
-QLabel *statusOf(ReportPreview *w) { return w->findChild<QLabel *>(QStringLiteral("PageStatus")); }
+QLabel *statusOf(ReportPreview *w)
+{
+    return w->findChild<QLabel *>(QStringLiteral("PageStatus"));
+}
 
 } // namespace
 
@@ -115,7 +119,7 @@ class TestReport : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void fillsPagesByTheSpaceLeft_data();
     void fillsPagesByTheSpaceLeft();
     void emptyReport_data();
@@ -347,7 +351,8 @@ void TestReport::dateTimeText()
     }
     QVERIFY2(text.startsWith(date + u' '), qPrintable(text));
     const QString time = text.mid(date.size() + 1);
-    QVERIFY2(time.contains(QString::number(moment.time().second()).rightJustified(2, u'0')), qPrintable(time));
+    QVERIFY2(time.contains(QString::number(moment.time().second()).rightJustified(2, u'0')),
+             qPrintable(time));
     // The time reads back in the locale's own long format, minus the zone.
     QVERIFY2(!time.contains(moment.timeZoneAbbreviation()), qPrintable(time));
     QVERIFY2(time == time.trimmed() && !time.isEmpty(), qPrintable(time));
@@ -470,8 +475,9 @@ void TestReport::previewWindow()
         QVERIFY(form14.Memo1->toPlainText().contains("#1/20/2003#"));
         QVERIFY(f.dm()->ADOQuery1->isActive());
         const QDateTime from(QDate(2003, 1, 1), QTime(0, 0)), to(QDate(2003, 1, 20), QTime(0, 0));
-        const auto inPeriod = std::count_if(f.rows().begin(), f.rows().end(),
-                                            [&](const CaseRow &r) { return r.poisoned > from && r.poisoned < to; });
+        const auto inPeriod = std::count_if(f.rows().begin(), f.rows().end(), [&](const CaseRow &r) {
+            return r.poisoned > from && r.poisoned < to;
+        });
         QVERIFY(inPeriod > 0 && inPeriod < 22);
         QCOMPARE(f.dm()->ADOQuery1->recordCount(), int(inPeriod));
         // Pressing Просмотр again refreshes this window with that result.
@@ -643,7 +649,8 @@ void TestReport::forms()
     QVERIFY(form14.Button1->x() > form14.Edit2->geometry().right());
     QVERIFY(form14.Memo1->y() > form14.Edit1->geometry().bottom());
     QVERIFY(form14.Label3->x() > form14.Memo1->geometry().right());
-    QVERIFY(form14.Memo1->height() < 2 * form14.Memo1->fontMetrics().lineSpacing() + 2 * form14.Memo1->frameWidth());
+    QVERIFY(form14.Memo1->height() <
+            2 * form14.Memo1->fontMetrics().lineSpacing() + 2 * form14.Memo1->frameWidth());
     QCOMPARE(form14.Label3->palette().color(QPalette::WindowText), QColor(Qt::red));
     QCOMPARE(form14.Memo1->palette().color(QPalette::Base), QColor(0xc0, 0xc0, 0xc0));
 
