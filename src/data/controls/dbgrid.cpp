@@ -1,0 +1,387 @@
+#include "dbgrid.h"
+
+#include "confirmdelete.h"
+#include "datalink.h"
+#include "datasetmodel.h"
+#include "fieldtext.h"
+#include "gridcelldelegate.h"
+#include "guard.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScopedValueRollback>
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), m_link(new DataLink(this)), m_model(new DatasetModel(this)),
+      m_delegate(new GridCellDelegate(this))
+{
+    setAccessibleName(QStringLiteral("Таблица данных"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::DoubleClicked);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    QHeaderView *marks = verticalHeader();
+    marks->setSectionsClickable(false);
+    marks->setHighlightSections(false);
+    // Fixed row heights keep a million rows cheap to lay out.
+    marks->setSectionResizeMode(QHeaderView::Fixed);
+    marks->setDefaultSectionSize(fontMetrics().height() + 6);
+    marks->setFixedWidth(qMax(20, marks->fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 12));
+
+    auto due = [this] { m_link->requestUpdate(); };
+    connect(m_link, &DataLink::datasetSwitched, this, due);
+    connect(m_link, &DataLink::rowsReset, this, due);
+    connect(m_link, &DataLink::rowInserted, this, due);
+    connect(m_link, &DataLink::rowRemoved, this, due);
+    connect(m_link, &DataLink::currentChanged, this, [this] {
+        closeStaleEditor();
+        m_link->requestUpdate();
+    });
+    connect(m_link, &DataLink::stateChanged, this, [this] {
+        closeStaleEditor();
+        m_link->requestUpdate();
+    });
+    connect(m_link, &DataLink::updateDue, this, &DBGrid::catchUp);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_sizeDue = true;
+        m_link->requestUpdate();
+    });
+    m_focusLink = connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
+    m_link->setPendingTextSource(this);
+}
+
+DBGrid::~DBGrid()
+{
+    // The focus leaves a widget being destroyed from ~QWidget, when this
+    // part of it is gone already.
+    disconnect(m_focusLink);
+    m_link->setPendingTextSource(nullptr);
+}
+
+void DBGrid::setDataSource(DataSource *source)
+{
+    m_model->setDataSource(source);
+    m_link->setDataSource(source);
+}
+
+DataSource *DBGrid::dataSource() const
+{
+    return m_link->dataSource();
+}
+
+void DBGrid::updateNow()
+{
+    m_link->flushUpdate();
+}
+
+// ---- following the dataset
+
+void DBGrid::catchUp()
+{
+    Dataset *ds = m_link->activeDataset();
+    const int row = ds ? ds->currentIndex() : -1;
+    m_model->setMarker(row, ds ? ds->state() : DatasetState::Inactive);
+    if (m_sizeDue) {
+        m_sizeDue = false;
+        sizeColumns();
+    }
+    const QModelIndex cur = currentIndex();
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
+        if (cur.isValid())
+            selectionModel()->clear();
+        return;
+    }
+    if (cur.row() == row)
+        return;
+    const int col = cur.isValid() ? cur.column() : qMax(0, horizontalHeader()->logicalIndexAt(0));
+    const QModelIndex idx = m_model->index(row, qBound(0, col, m_model->columnCount() - 1));
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    scrollTo(idx);
+}
+
+// The open cell belongs to the dataset's current row in edit mode; once the
+// row moved on or the edit ended, its text was handed over or dropped.
+void DBGrid::closeStaleEditor()
+{
+    if (!m_delegate->editor())
+        return;
+    Dataset *ds = m_link->activeDataset();
+    if (!ds || !ds->isEditing() || m_delegate->editorIndex().row() != ds->currentIndex())
+        m_delegate->closeOpenEditor();
+}
+
+void DBGrid::sizeColumns()
+{
+    const int columns = m_model->columnCount();
+    const int rows = qMin(m_model->rowCount(), MeasuredRows);
+    const QFontMetrics head = horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = fontMetrics();
+    const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
+    const int cellPad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    for (int c = 0; c < columns; ++c) {
+        int w = head.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + headPad;
+        for (int r = 0; r < rows && w < MaxColumnWidth; ++r)
+            w = qMax(w, cells.horizontalAdvance(m_model->index(r, c).data().toString()) + cellPad);
+        setColumnWidth(c, qMin(w, MaxColumnWidth));
+    }
+}
+
+// ---- the user moving through the rows
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_userMove || m_moving || !current.isValid())
+        return;
+    Dataset *ds = m_link->activeDataset();
+    if (!ds || current.row() == ds->currentIndex())
+        return;
+    QScopedValueRollback<bool> guard(m_moving, true);
+    Guard::run([ds, row = current.row()] { ds->moveTo(row); });
+    // Where the dataset ended up (a refused post keeps it) is where the
+    // grid must show it.
+    m_link->requestUpdate();
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *e)
+{
+    updateNow();
+    const QModelIndex target = indexAt(e->position().toPoint());
+    if (!target.isValid()) {
+        e->accept();
+        return;
+    }
+    if (m_delegate->editor() && target != m_delegate->editorIndex() && !commitCell()) {
+        refocusEditor();
+        e->accept();
+        return;
+    }
+    QScopedValueRollback<bool> guard(m_userMove, true);
+    QTableView::mousePressEvent(e);
+}
+
+void DBGrid::mouseMoveEvent(QMouseEvent *e)
+{
+    // Dragging would move the current cell past the checks of a click.
+    if (e->buttons() != Qt::NoButton)
+        return;
+    QTableView::mouseMoveEvent(e);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    updateNow();
+    QScopedValueRollback<bool> guard(m_userMove, true);
+    QTableView::mouseDoubleClickEvent(e);
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger & (AnyKeyPressed | EditKeyPressed | DoubleClicked | SelectedClicked)) {
+        Dataset *ds = m_link->activeDataset();
+        // Only the dataset's current row can be edited.
+        if (!ds || index.row() != ds->currentIndex())
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    updateNow();
+    Dataset *ds = m_link->activeDataset();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (ds && ds->isEditing() && mods == Qt::NoModifier) {
+            Guard::run([ds] { ds->cancel(); });
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (ds && ds->canModify() && mods == Qt::NoModifier) {
+            if (!commitCell())
+                refocusEditor();
+            else
+                Guard::run([ds] { ds->insert(); });
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (mods == Qt::ControlModifier) {
+            deleteCurrentRow();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (ds && ds->canModify() && mods == Qt::NoModifier && currentIndex().isValid() &&
+            currentIndex().row() == m_model->rowCount() - 1) {
+            // An appended row nothing was typed in yet stays the only one;
+            // what the open cell holds counts as typed.
+            if (!commitCell())
+                refocusEditor();
+            else if (!(ds->state() == DatasetState::Insert && !ds->isModified()))
+                Guard::run([ds] { ds->append(); });
+            e->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!commitCell()) {
+            refocusEditor();
+            e->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QScopedValueRollback<bool> guard(m_userMove, true);
+    QTableView::keyPressEvent(e);
+}
+
+// ---- typing in a cell
+
+void DBGrid::cellTyped()
+{
+    Dataset *ds = m_link->activeDataset();
+    if (!ds || ds->isEditing())
+        return;
+    if (!Guard::run([ds] { ds->edit(); }))
+        undoCell();
+}
+
+bool DBGrid::editorKey(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        undoCell();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!commitCell())
+            refocusEditor();
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            return false;
+        deleteCurrentRow();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Insert:
+        // Moves between rows and cells are the grid's, as without an editor.
+        keyPressEvent(e);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DBGrid::commitCell()
+{
+    QLineEdit *ed = m_delegate->editor();
+    if (!ed)
+        return true;
+    if (ed->isModified() && !Guard::run([this] { commitPendingText(); }))
+        return false;
+    m_delegate->closeOpenEditor();
+    return true;
+}
+
+void DBGrid::commitPendingText()
+{
+    QLineEdit *ed = m_delegate->editor();
+    Dataset *ds = m_link->activeDataset();
+    if (!ed || !ed->isModified() || !ds || !ds->isEditing())
+        return;
+    const QModelIndex cell = m_delegate->editorIndex();
+    if (!cell.isValid() || cell.row() != ds->currentIndex())
+        return;
+    FieldText::store(*ds, cell.column(), ed->text());
+    ed->setModified(false);
+}
+
+void DBGrid::undoCell()
+{
+    m_delegate->closeOpenEditor();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void DBGrid::refocusEditor()
+{
+    QPointer<QLineEdit> ed = m_delegate->editor();
+    QMetaObject::invokeMethod(
+        this,
+        [ed] {
+            if (ed)
+                ed->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::deleteCurrentRow()
+{
+    if (!m_link->activeDataset())
+        return;
+    if (!confirmDelete(this))
+        return;
+    // The box ran an event loop: look the dataset up again.
+    Dataset *ds = m_link->activeDataset();
+    if (!ds)
+        return;
+    m_delegate->closeOpenEditor();
+    Guard::run([ds] { ds->remove(); });
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- leaving the grid
+
+void DBGrid::focusMoved(QWidget *old, QWidget *now)
+{
+    if (!old || !now || now->window() != window())
+        return;
+    const bool wasInside = old == this || isAncestorOf(old);
+    const bool isInside = now == this || isAncestorOf(now);
+    if (!wasInside || isInside)
+        return;
+    if (!commitCell()) {
+        refocusEditor();
+        return;
+    }
+    // A new row nothing was typed in is no row to keep.
+    Dataset *ds = m_link->activeDataset();
+    if (ds && ds->state() == DatasetState::Insert && !ds->isModified())
+        Guard::run([ds] { ds->cancel(); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "datasource.h"
+
+#include <QTableView>
+
+class DataLink;
+class DataSource;
+class DatasetModel;
+class GridCellDelegate;
+
+// The rows of a data source's dataset in a table whose current row is the
+// dataset's: clicks and arrow keys move the dataset, typing edits the row in
+// place, Insert inserts, Down on the last row appends, Esc takes back the
+// cell and then the row, Ctrl+Delete deletes after asking.
+class DBGrid : public QTableView, public PendingTextSource
+{
+    Q_OBJECT
+  public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const;
+    DatasetModel *datasetModel() const { return m_model; }
+
+    // Catches up with the dataset now (current cell, marker, column widths)
+    // rather than at the next event loop turn.
+    void updateNow();
+
+    // Hands the text typed in the open cell to its field; throws DatasetError
+    // when it is no value of the field.
+    void commitPendingText() override;
+
+    static constexpr int MaxColumnWidth = 320;
+    static constexpr int MeasuredRows = 100;
+
+  protected:
+    using QTableView::edit;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyboardSearch(const QString &) override {}
+
+  private:
+    friend class GridCellDelegate;
+    // From the cell editor.
+    void cellTyped();
+    bool editorKey(QKeyEvent *e);
+
+    bool commitCell();
+    void undoCell();
+    void deleteCurrentRow();
+    void focusMoved(QWidget *old, QWidget *now);
+    void closeStaleEditor();
+    void catchUp();
+    void sizeColumns();
+    void refocusEditor();
+
+    DataLink *m_link;
+    DatasetModel *m_model;
+    GridCellDelegate *m_delegate;
+    bool m_userMove = false; // the view's current cell is moving by the user's hand
+    bool m_moving = false;   // the dataset is moving to follow it
+    QMetaObject::Connection m_focusLink;
+    bool m_sizeDue = true;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "rowcodec.h"
+
+#include <QValidator>
+
+// Refuses what a field of the given kind can never hold: letters in numbers,
+// anything but digits and separators in dates. Whether the whole text is a
+// value is decided when it is handed to the field.
+class FieldValidator : public QValidator
+{
+    Q_OBJECT
+  public:
+    explicit FieldValidator(FieldKind kind, QObject *parent = nullptr);
+
+    void setKind(FieldKind kind) { m_kind = kind; }
+    FieldKind kind() const { return m_kind; }
+    State validate(QString &input, int &pos) const override;
+
+    // True when every character of text may stand where it stands.
+    static bool accepts(const QString &text, FieldKind kind);
+
+  private:
+    FieldKind m_kind;
+};
