@@ -1,0 +1,1515 @@
+// The data-aware controls on a real SQLite file through unixODBC, with real
+// widgets on the offscreen platform driven by key and mouse events.
+#include "connection.h"
+#include "datamodule2.h"
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "datasource.h"
+#include "dbedit.h"
+#include "dbgrid.h"
+#include "dblookupcombobox.h"
+#include "dbmemo.h"
+#include "dbnavigator.h"
+#include "errors.h"
+#include "fieldvalidator.h"
+#include "guard.h"
+#include "navigatoricons.h"
+#include "testdb.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+using Button = DBNavigator::Button;
+
+namespace
+{
+// Counts the enabled-state changes a widget goes through.
+class EnabledChanges : public QObject
+{
+  public:
+    explicit EnabledChanges(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+};
+
+// What the delete confirmation showed, and the answer given to it.
+struct BoxSeen {
+    bool shown = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// A window with the controls under test and a plain editor to move the focus to.
+class Form : public QWidget
+{
+  public:
+    Form()
+    {
+        auto *l = new QVBoxLayout(this);
+        other = new QLineEdit(this);
+        other->setObjectName("Other");
+        l->addWidget(other);
+        resize(640, 480);
+    }
+    template <class W> W *add(W *w)
+    {
+        w->setParent(this);
+        static_cast<QVBoxLayout *>(layout())->addWidget(w);
+        return w;
+    }
+    QLineEdit *other;
+};
+} // namespace
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<Connection> m_conn;
+    QStringList m_errors;
+
+    std::unique_ptr<Dataset> table(const QString &name, const QString &t)
+    {
+        auto ds = std::make_unique<Dataset>(Dataset::Kind::Table, name, m_conn.get());
+        ds->setTableName(t);
+        return ds;
+    }
+    std::unique_ptr<Dataset> query(const QString &name, const QString &sql)
+    {
+        auto ds = std::make_unique<Dataset>(Dataset::Kind::Query, name, m_conn.get());
+        ds->addSql(sql);
+        return ds;
+    }
+    void fillDiagnoses(int n)
+    {
+        m_db->exec(QString("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                           "INSERT INTO diagnoz (ID, Название) SELECT x, 'Диагноз ' || x FROM c")
+                       .arg(n));
+    }
+    // Three diagnoses and three cases of them.
+    void fillSmall()
+    {
+        m_db->exec("INSERT INTO diagnoz (ID, Название) VALUES (1,'Алкоголь'),(2,'Грибы'),(3,'Ртуть')");
+        m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного, дата_отравления, "
+                   "обстоятельства_отравления) "
+                   "VALUES (10, 2, 'Петров', '2004-01-12 00:00:00', 'дома'),"
+                   "(11, 1, 'Иванов', '2004-01-12 10:30:00', 'на работе'),"
+                   "(12, 3, 'Сидоров', NULL, NULL)");
+    }
+    static void showActive(QWidget &w)
+    {
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    // Typed as on a keyboard: every key goes to whichever widget has the focus.
+    static void type(const QString &text)
+    {
+        for (QChar c : text) {
+            const auto code = Qt::Key(c.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), code, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), code, QString(c),
+                                Qt::NoModifier);
+        }
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    }
+    static QString states(const DBNavigator &nav)
+    {
+        QString s;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+            s += nav.button(Button(i))->isEnabled() ? u'1' : u'0';
+        return s;
+    }
+    static void clickCell(DBGrid &grid, int row, int column)
+    {
+        const QModelIndex idx = grid.model()->index(row, column);
+        grid.scrollTo(idx);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(idx).center());
+    }
+    // The grid's open cell editor: a closed one is hidden until deleted.
+    static QLineEdit *cellEditor(DBGrid &grid)
+    {
+        for (QLineEdit *e : grid.viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // Answers the delete confirmation with the button of that text once it is up.
+    void answerConfirm(const QString &answer, BoxSeen *seen)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, this, [timer, answer, seen] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || box->objectName() != "ConfirmBox" || !box->isVisible())
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                seen->shown = true;
+                seen->title = box->windowTitle();
+                seen->text = box->text();
+                seen->icon = box->icon();
+                for (QAbstractButton *b : box->buttons())
+                    seen->buttons << b->text();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == answer)
+                        b->click();
+                return;
+            }
+        });
+        timer->start();
+    }
+    QString invalidValue(const Dataset &ds, const QString &text, const QString &field) const
+    {
+        return ds.name() + ": '" + text + "' не является допустимым значением поля '" + field + "'";
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        Guard::install([this](const std::function<void()> &handler) {
+            try {
+                handler();
+                return true;
+            } catch (const TbError &e) {
+                m_errors << e.message();
+            } catch (const std::exception &e) {
+                m_errors << QString::fromLocal8Bit(e.what());
+            }
+            return false;
+        });
+    }
+    void cleanupTestCase() { Guard::install({}); }
+    void init()
+    {
+        m_errors.clear();
+        m_conn.reset();
+        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
+        m_conn = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
+        m_conn->setConnectionString(TDataModule2::ConnectionString);
+        m_conn->openWith(QString(), QString());
+    }
+    void cleanup()
+    {
+        QCOMPARE(m_errors, QStringList());
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    // ---- the guard
+
+    void guardDefaultLogsAndReturns()
+    {
+        Guard::install({});
+        QTest::ignoreMessage(QtWarningMsg, "ADOTable2: сбой");
+        QVERIFY(!Guard::run([] { throw DatasetError("ADOTable2", "сбой"); }));
+        QTest::ignoreMessage(QtWarningMsg, "std failure");
+        QVERIFY(!Guard::run([] { throw std::runtime_error("std failure"); }));
+        bool ran = false;
+        QVERIFY(Guard::run([&] { ran = true; }));
+        QVERIFY(ran);
+        initTestCase();
+        QVERIFY(!Guard::run([] { throw DatasetError("ADOTable2", "сбой"); }));
+        QCOMPARE(m_errors, QStringList{"ADOTable2: сбой"});
+        m_errors.clear();
+    }
+
+    // ---- the navigator
+
+    void navigatorStates_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("enabled"); // First Prior Next Last Insert Delete Edit Post Cancel Refresh
+        QTest::newRow("closed") << "closed"
+                                << "0000000000";
+        QTest::newRow("missing dataset") << "missing"
+                                         << "0000000000";
+        QTest::newRow("empty") << "empty"
+                               << "0000101001";
+        QTest::newRow("first row") << "first"
+                                   << "0011111001";
+        QTest::newRow("middle") << "middle"
+                                << "1111111001";
+        QTest::newRow("last") << "last"
+                              << "1100111001";
+        QTest::newRow("past the last") << "pastlast"
+                                       << "1100111001";
+        QTest::newRow("editing") << "editing"
+                                 << "0011110111";
+        QTest::newRow("inserting") << "inserting"
+                                   << "1111110111";
+        QTest::newRow("inserting into empty") << "insertempty"
+                                              << "1111110111";
+        QTest::newRow("read-only query") << "readonly"
+                                         << "0011000000";
+        QTest::newRow("read-only query at last") << "readonlylast"
+                                                 << "1100000000";
+    }
+    void navigatorStates()
+    {
+        QFETCH(QString, setup);
+        if (setup != "empty" && setup != "insertempty")
+            fillDiagnoses(3);
+        auto ds = setup.startsWith("readonly")
+                      ? query("ADOQuery1", "SELECT DISTINCT ID, Название FROM diagnoz")
+                      : table("ADOTable2", "diagnoz");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        DBNavigator nav;
+        nav.setDataSource(&src);
+        // Before anything is open, and after each step the states catch up.
+        QCoreApplication::processEvents();
+        QCOMPARE(states(nav), QString("0000000000"));
+        if (setup == "missing")
+            src.setDataset(nullptr);
+        if (setup != "closed" && setup != "missing")
+            ds->open();
+        if (setup == "middle")
+            ds->next();
+        if (setup == "last" || setup == "readonlylast")
+            ds->last();
+        if (setup == "pastlast") {
+            ds->last();
+            ds->next();
+        }
+        if (setup == "editing")
+            ds->edit();
+        if (setup == "inserting") {
+            ds->next();
+            ds->insert();
+        }
+        if (setup == "insertempty")
+            ds->insert();
+        QCoreApplication::processEvents();
+        QTEST(states(nav), "enabled");
+    }
+
+    void navigatorButtonsAct_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<DatasetState>("state");
+        QTest::addColumn<int>("count");
+        QTest::newRow("first") << "ln" << int(Button::First) << 0 << DatasetState::Browse << 4;
+        QTest::newRow("prior") << "l" << int(Button::Prior) << 2 << DatasetState::Browse << 4;
+        QTest::newRow("next") << "" << int(Button::Next) << 1 << DatasetState::Browse << 4;
+        QTest::newRow("last") << "" << int(Button::Last) << 3 << DatasetState::Browse << 4;
+        QTest::newRow("insert") << "n" << int(Button::Insert) << 1 << DatasetState::Insert << 5;
+        QTest::newRow("edit") << "n" << int(Button::Edit) << 1 << DatasetState::Edit << 4;
+        QTest::newRow("cancel edit") << "ne" << int(Button::Cancel) << 1 << DatasetState::Browse << 4;
+        QTest::newRow("cancel insert") << "ni" << int(Button::Cancel) << 1 << DatasetState::Browse << 4;
+        QTest::newRow("post") << "ne" << int(Button::Post) << 1 << DatasetState::Browse << 4;
+    }
+    void navigatorButtonsAct()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, button);
+        fillDiagnoses(4);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        for (QChar op : before) {
+            switch (op.toLatin1()) {
+            case 'n':
+                ds->next();
+                break;
+            case 'l':
+                ds->last();
+                break;
+            case 'e':
+                ds->edit();
+                break;
+            case 'i':
+                ds->insert();
+                break;
+            }
+        }
+        DBNavigator nav;
+        nav.setDataSource(&src);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        nav.updateNow();
+        QVERIFY(nav.button(Button(button))->isEnabled());
+        QTest::mouseClick(nav.button(Button(button)), Qt::LeftButton);
+        QTEST(ds->currentIndex(), "current");
+        QTEST(ds->state(), "state");
+        QTEST(ds->recordCount(), "count");
+    }
+
+    void navigatorRefreshShowsOtherDesksChange()
+    {
+        fillDiagnoses(2);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        DBNavigator nav;
+        nav.setDataSource(&src);
+        m_db->exec("UPDATE diagnoz SET Название='Изменено соседом' WHERE ID=1");
+        QVERIFY(ds->displayText(QString("Название")) != "Изменено соседом");
+        nav.updateNow();
+        QTest::mouseClick(nav.button(Button::Refresh), Qt::LeftButton);
+        QCOMPARE(ds->displayText(QString("Название")), QString("Изменено соседом"));
+    }
+
+    void navigatorButtonsAndHints()
+    {
+        DBNavigator nav;
+        const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
+                                   "Delete", "Edit",  "Post", "Cancel", "Refresh"};
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        int x = -1;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QToolButton *b = nav.button(Button(i));
+            QCOMPARE(b->objectName(), names[i]);
+            QCOMPARE(nav.findChild<QToolButton *>(names[i]), b);
+            QVERIFY(b->x() > x); // in that order
+            x = b->x();
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            QVERIFY(b->width() >= 24 && b->width() <= 32);
+            QCOMPARE(b->width(), b->height());
+            // No hints: the operation's name, and no tooltip.
+            QCOMPARE(b->accessibleName(), DBNavigator::operationName(Button(i)));
+            QVERIFY(!b->accessibleName().isEmpty());
+            QVERIFY(b->toolTip().isEmpty());
+        }
+        QVERIFY(!nav.accessibleName().isEmpty());
+
+        const QStringList standard = {"В начало",
+                                      "На одну назадd",
+                                      "На одну вперёд",
+                                      "В конец записей",
+                                      "Вставить запись",
+                                      "Удалить",
+                                      "Редактировать запись",
+                                      "Отослать запись в базу !!!",
+                                      "закончить редактирование",
+                                      "Обновить данные"};
+        QCOMPARE(DBNavigator::standardHints(), standard);
+        nav.setHints(DBNavigator::standardHints());
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QCOMPARE(nav.button(Button(i))->accessibleName(), standard[i]);
+            QVERIFY(nav.button(Button(i))->toolTip().isEmpty());
+        }
+        nav.setShowHints(true);
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+            QCOMPARE(nav.button(Button(i))->toolTip(), standard[i]);
+        nav.setShowHints(false);
+        QVERIFY(nav.button(Button::Post)->toolTip().isEmpty());
+
+        // Only some shown, in the standard order whatever the list's.
+        nav.setVisibleButtons({Button::Post, Button::Next, Button::First});
+        QCOMPARE(nav.visibleButtons(), (QList<Button>{Button::First, Button::Next, Button::Post}));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+            QCOMPARE(nav.button(Button(i))->isVisible(),
+                     Button(i) == Button::First || Button(i) == Button::Next || Button(i) == Button::Post);
+        QVERIFY(nav.button(Button::First)->x() < nav.button(Button::Next)->x());
+        QVERIFY(nav.button(Button::Next)->x() < nav.button(Button::Post)->x());
+    }
+
+    void navigatorIcons_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("16") << 16 << 1.0;
+        QTest::newRow("20") << 20 << 1.0;
+        QTest::newRow("24") << 24 << 1.0;
+        QTest::newRow("16 at 2x") << 16 << 2.0;
+        QTest::newRow("24 at 2x") << 24 << 2.0;
+    }
+    void navigatorIcons()
+    {
+        QFETCH(int, size);
+        QFETCH(qreal, ratio);
+        QList<QImage> seen;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            const QIcon icon = NavigatorIcons::icon(Button(i));
+            const QPixmap pm = icon.pixmap(QSize(size, size), ratio);
+            // Drawn at the device's own pixel size, not scaled up.
+            QCOMPARE(pm.size(), QSize(size, size) * ratio);
+            QCOMPARE(pm.devicePixelRatio(), ratio);
+            const QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+            int opaque = 0, transparent = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    (qAlpha(img.pixel(x, y)) > 128 ? opaque : transparent) += 1;
+            QVERIFY2(opaque >= img.width(), qPrintable(QString("button %1 is blank").arg(i)));
+            QVERIFY2(transparent > img.width() * img.height() / 3,
+                     qPrintable(QString("button %1 is a blot").arg(i)));
+            for (const QImage &other : std::as_const(seen))
+                QVERIFY2(other != img, qPrintable(QString("button %1 looks like another").arg(i)));
+            seen << img;
+            QVERIFY(icon.pixmap(QSize(size, size), ratio, QIcon::Disabled)
+                        .toImage()
+                        .convertToFormat(QImage::Format_ARGB32) != img);
+        }
+    }
+
+    void deleteConfirmation_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("navigator, Cancel") << "navigator"
+                                           << "Cancel" << false;
+        QTest::newRow("navigator, OK") << "navigator"
+                                       << "OK" << true;
+        QTest::newRow("grid, Cancel") << "grid"
+                                      << "Cancel" << false;
+        QTest::newRow("grid, OK") << "grid"
+                                  << "OK" << true;
+    }
+    void deleteConfirmation()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        fillDiagnoses(4);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        ds->next();
+        const int id = ds->value("ID").toInt();
+        Form form;
+        auto *nav = form.add(new DBNavigator);
+        auto *grid = form.add(new DBGrid);
+        nav->setDataSource(&src);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        BoxSeen seen;
+        answerConfirm(answer, &seen);
+        if (via == "navigator") {
+            QTest::mouseClick(nav->button(Button::Delete), Qt::LeftButton);
+        } else {
+            grid->setFocus();
+            key(Qt::Key_Delete, Qt::ControlModifier);
+        }
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QString("Delete record?"));
+        QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(seen.icon, QMessageBox::Question);
+        QCOMPARE(seen.buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(m_db->scalar(QString("SELECT COUNT(*) FROM diagnoz WHERE ID=%1").arg(id)).toInt(),
+                 deleted ? 0 : 1);
+        QCOMPARE(ds->recordCount(), deleted ? 3 : 4);
+        QCOMPARE(ds->value("ID").toInt() == id, !deleted);
+        // The row after the deleted one takes its place, in the grid too.
+        QCOMPARE(ds->currentIndex(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex().row(), 1);
+    }
+
+    // ---- DBEdit
+
+    void editTypingEntersEditMode()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("ФИО_больного");
+        showActive(form);
+        QCoreApplication::processEvents();
+        const QString stored = ds->displayText(QString("ФИО_больного"));
+        QCOMPARE(edit->text(), stored);
+        QCOMPARE(edit->accessibleName(), QString("ФИО_больного"));
+        edit->setFocus();
+        edit->end(false);
+        type("ов");
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QCOMPARE(edit->text(), stored + "ов");
+        // Still only in the editor until it is left.
+        QCOMPARE(ds->displayText(QString("ФИО_больного")), stored);
+        form.other->setFocus();
+        QCOMPARE(ds->displayText(QString("ФИО_больного")), stored + "ов");
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(), stored + "ов");
+    }
+
+    void editRefusesKeys_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("integer: letter") << "T"
+                                         << "Код_болезни" << int(FieldKind::Integer) << "1a2"
+                                         << "12";
+        QTest::newRow("integer: leading minus") << "T"
+                                                << "Код_болезни" << int(FieldKind::Integer) << "-12"
+                                                << "-12";
+        QTest::newRow("integer: inner minus") << "T"
+                                              << "Код_болезни" << int(FieldKind::Integer) << "1-2"
+                                              << "12";
+        QTest::newRow("integer: point") << "T"
+                                        << "Код_болезни" << int(FieldKind::Integer) << "1.5"
+                                        << "15";
+        QTest::newRow("float: exponent") << "матсредства"
+                                         << "Всего_имеется" << int(FieldKind::Float) << "-1.5e-3"
+                                         << "-1.5e-3";
+        QTest::newRow("float: second point") << "матсредства"
+                                             << "Всего_имеется" << int(FieldKind::Float) << "1.2.3"
+                                             << "1.23";
+        QTest::newRow("float: the locale's point")
+            << "матсредства"
+            << "Всего_имеется" << int(FieldKind::Float) << "1" + QLocale::system().decimalPoint() + "5"
+            << "1" + QLocale::system().decimalPoint() + "5";
+        QTest::newRow("float: letter") << "матсредства"
+                                       << "Всего_имеется" << int(FieldKind::Float) << "2x5"
+                                       << "25";
+        QTest::newRow("date: separators")
+            << "T"
+            << "дата_отравления" << int(FieldKind::DateTime) << "12.01/2004 10:30-1"
+            << "12.01/2004 10:30-1";
+        QTest::newRow("date: letter") << "T"
+                                      << "дата_отравления" << int(FieldKind::DateTime) << "1z2.01"
+                                      << "12.01";
+        QTest::newRow("date: as the locale shows it")
+            << "T"
+            << "дата_отравления" << int(FieldKind::DateTime)
+            << QLocale::system().toString(QDate(2004, 2, 28), QLocale::ShortFormat)
+            << QLocale::system().toString(QDate(2004, 2, 28), QLocale::ShortFormat);
+        QTest::newRow("text: anything") << "T"
+                                        << "ФИО_больного" << int(FieldKind::Text) << "a1-.z"
+                                        << "a1-.z";
+    }
+    void editRefusesKeys()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        m_db->exec("INSERT INTO T (Код_записи, Код_болезни) VALUES (1, 7)");
+        m_db->exec("INSERT INTO матсредства (Код, Всего_имеется) VALUES (1, 2.5)");
+        auto ds = this->table("ADOTable1", table);
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        QCOMPARE(int(ds->field(ds->fieldIndex(field)).kind), kind);
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField(field);
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        edit->selectAll();
+        key(Qt::Key_Backspace);
+        type(typed);
+        QTEST(edit->text(), "shown");
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        ds->cancel();
+    }
+
+    void editInvalidDateReportedFocusKept()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        const QVariant before = ds->value("дата_отравления");
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("дата_отравления");
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        edit->selectAll();
+        type("31.02.2004");
+        form.other->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_errors, QStringList{invalidValue(*ds, "31.02.2004", "дата_отравления")});
+        m_errors.clear();
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->text(), QString("31.02.2004"));
+        QCOMPARE(ds->value("дата_отравления"), before);
+        // A post is refused the same way and writes nothing.
+        QVERIFY(!Guard::run([&] { ds->post(); }));
+        QCOMPARE(m_errors.size(), 1);
+        m_errors.clear();
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        // Corrected, it goes in when the editor is left.
+        edit->selectAll();
+        type("28.02.2004");
+        form.other->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(form.other->hasFocus());
+        QCOMPARE(ds->value("дата_отравления").toDateTime().date(), QDate(2004, 2, 28));
+        ds->post();
+    }
+
+    void editEscRestoresCurrentValue()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("ФИО_больного");
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        const QString stored = edit->text();
+        edit->selectAll();
+        type("Другой");
+        key(Qt::Key_Escape);
+        QCOMPARE(edit->text(), stored);
+        QVERIFY(!edit->isModified());
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        // Once a text went into the field, Esc brings back that one.
+        edit->selectAll();
+        type("Первый");
+        form.other->setFocus();
+        edit->setFocus();
+        edit->selectAll();
+        type("Второй");
+        key(Qt::Key_Escape);
+        QCOMPARE(edit->text(), QString("Первый"));
+        QVERIFY(!edit->isModified());
+        // Nothing typed: posting keeps the field's value.
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(),
+                 QString("Первый"));
+    }
+
+    void editPostedByNavigator()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        ds->next();
+        const int key = ds->value("Код_записи").toInt();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        auto *nav = form.add(new DBNavigator);
+        edit->setDataSource(&src);
+        edit->setDataField("ФИО_больного");
+        nav->setDataSource(&src);
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        edit->selectAll();
+        type("Кузнецов");
+        QCoreApplication::processEvents();
+        QVERIFY(nav->button(Button::Post)->isEnabled());
+        QTest::mouseClick(nav->button(Button::Post), Qt::LeftButton);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(key)).toString(),
+                 QString("Кузнецов"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), QString("Кузнецов"));
+        QVERIFY(!nav->button(Button::Post)->isEnabled());
+    }
+
+    void editOnEmptyDatasetInserts()
+    {
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("Название");
+        showActive(form);
+        edit->setFocus();
+        type("Первый");
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QCOMPARE(edit->text(), QString("Первый"));
+        form.other->setFocus();
+        ds->post();
+        QCOMPARE(m_db->scalar("SELECT Название FROM diagnoz").toString(), QString("Первый"));
+    }
+
+    void editOnReadOnlyRefused()
+    {
+        fillSmall();
+        auto ds = query("ADOQuery1", "SELECT DISTINCT Код_записи, ФИО_больного FROM T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("ФИО_больного");
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        const QString stored = edit->text();
+        type("x");
+        QCOMPARE(m_errors, QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
+        m_errors.clear();
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), stored);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+    }
+
+    void editFollowsDataset()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        DBEdit edit;
+        edit.setDataSource(&src);
+        edit.setDataField("ФИО_больного");
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QString());
+        ds->open();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCOMPARE(edit.text(), ds->displayText(QString("ФИО_больного")));
+            QVERIFY(!edit.text().isEmpty());
+            ds->next();
+        }
+        ds->insert();
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QString());
+        ds->cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), ds->displayText(QString("ФИО_больного")));
+        // Another control setting the field shows at once.
+        ds->edit();
+        ds->setValue("ФИО_больного", "Задано кодом");
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QString("Задано кодом"));
+        ds->cancel();
+        edit.setDataField("нет_такого_поля");
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.text(), QString());
+    }
+
+    void editorsLeaveTheirDataset()
+    {
+        fillSmall();
+        auto one = table("ADOTable1", "T");
+        auto two = table("ADOTable3", "T");
+        DataSource src("DataSource1");
+        src.setDataset(one.get());
+        one->open();
+        two->open();
+        two->last();
+        Form form;
+        auto *edit = form.add(new DBEdit);
+        edit->setDataSource(&src);
+        edit->setDataField("ФИО_больного");
+        showActive(form);
+        edit->setFocus();
+        edit->updateNow();
+        edit->selectAll();
+        type("Брошено");
+        // Switched to another dataset, the editor shows that one and the
+        // first one posts without it.
+        src.setDataset(two.get());
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), two->displayText(QString("ФИО_больного")));
+        one->post();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T WHERE ФИО_больного='Брошено'").toInt(), 0);
+        // Typed into the second and destroyed: the post goes on without it.
+        edit->selectAll();
+        type("Тоже брошено");
+        QCOMPARE(two->state(), DatasetState::Edit);
+        delete edit;
+        two->post();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T WHERE ФИО_больного LIKE '%брошено'").toInt(), 0);
+    }
+
+    // ---- DBMemo
+
+    void memoEditsSeveralLines()
+    {
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        DataSource src("DataSource1");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *memo = form.add(new DBMemo);
+        auto *nav = form.add(new DBNavigator);
+        memo->setDataSource(&src);
+        memo->setDataField("обстоятельства_отравления");
+        nav->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        const QString stored = ds->displayText(QString("обстоятельства_отравления"));
+        QCOMPARE(memo->toPlainText(), stored);
+        memo->setFocus();
+        memo->selectAll();
+        type("Первая строка");
+        key(Qt::Key_Return);
+        type("вторая: 1z");
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        key(Qt::Key_Escape);
+        QCOMPARE(memo->toPlainText(), stored);
+        memo->selectAll();
+        type("Первая строка");
+        key(Qt::Key_Return);
+        type("вторая: 1z");
+        QCoreApplication::processEvents();
+        QTest::mouseClick(nav->button(Button::Post), Qt::LeftButton);
+        QVERIFY(memo->hasFocus());
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(m_db->scalar("SELECT обстоятельства_отравления FROM T WHERE Код_записи=10").toString(),
+                 QString("Первая строка\nвторая: 1z"));
+        // Leaving the memo hands the text over too.
+        memo->moveCursor(QTextCursor::End);
+        type(" ещё");
+        form.other->setFocus();
+        QCOMPARE(ds->displayText(QString("обстоятельства_отравления")),
+                 QString("Первая строка\nвторая: 1z ещё"));
+        ds->cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(memo->toPlainText(), QString("Первая строка\nвторая: 1z"));
+    }
+
+    // ---- DBGrid
+
+    void gridShowsTheRows()
+    {
+        fillSmall();
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        DBGrid grid;
+        grid.setDataSource(&src);
+        QAbstractItemModel *m = grid.model();
+        QCOMPARE(m->rowCount(), ds->recordCount());
+        QCOMPARE(m->columnCount(), ds->fieldCount());
+        for (int c = 0; c < ds->fieldCount(); ++c)
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), ds->field(c).name);
+        for (int r = 0; r < ds->recordCount(); ++r)
+            for (int c = 0; c < ds->fieldCount(); ++c)
+                QCOMPARE(m->index(r, c).data().toString(), ds->rowDisplayText(r, c));
+        grid.setObjectName("DBGrid2");
+        grid.setAccessibleName("Список диагнозов");
+        QCOMPARE(grid.accessibleName(), QString("Список диагнозов"));
+        QVERIFY(!DBGrid().accessibleName().isEmpty());
+    }
+
+    void gridModelStaysConsistent()
+    {
+        fillDiagnoses(5);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        DBGrid grid;
+        grid.setDataSource(&src);
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds->open();
+        ds->moveTo(2);
+        ds->insert();
+        ds->cancel();
+        ds->append();
+        ds->setValue("Название", "Новый");
+        ds->post();
+        QCOMPARE(grid.model()->rowCount(), 6);
+        QCOMPARE(grid.model()->index(5, 1).data().toString(), QString("Новый"));
+        ds->moveTo(1);
+        ds->remove();
+        QCOMPARE(grid.model()->rowCount(), 5);
+        QCOMPARE(grid.model()->index(1, 1).data().toString(), ds->rowDisplayText(1, 1));
+        ds->edit();
+        ds->setValue("Название", "Правка");
+        QCOMPARE(grid.model()->index(1, 1).data().toString(), QString("Правка"));
+        ds->cancel();
+        ds->refresh();
+        ds->close();
+        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(grid.model()->columnCount(), 0);
+        ds->open();
+        QCOMPARE(grid.model()->rowCount(), 5);
+    }
+
+    void gridClickAndKeysMoveDataset()
+    {
+        fillDiagnoses(6);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex().row(), 0);
+        clickCell(*grid, 3, 1);
+        QCOMPARE(ds->currentIndex(), 3);
+        QVERIFY(grid->hasFocus());
+        key(Qt::Key_Down);
+        QCOMPARE(ds->currentIndex(), 4);
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        QCOMPARE(ds->currentIndex(), 2);
+        key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(ds->currentIndex(), 5);
+        key(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(ds->currentIndex(), 0);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+    }
+
+    void gridFollowsDataset()
+    {
+        fillDiagnoses(300);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        auto *model = grid->datasetModel();
+        const QList<int> rows = {4, 299, 0, 150};
+        for (int row : rows) {
+            ds->moveTo(row);
+            QCoreApplication::processEvents();
+            QCOMPARE(grid->currentIndex().row(), row);
+            QCOMPARE(model->markerRow(), row);
+            for (int r : {0, 4, 150, 299})
+                QCOMPARE(model->headerData(r, Qt::Vertical).toString(),
+                         r == row ? DatasetModel::markerText(DatasetState::Browse) : QString());
+            // Scrolled into view.
+            QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+        }
+        ds->edit();
+        QCoreApplication::processEvents();
+        QCOMPARE(model->headerData(150, Qt::Vertical).toString(),
+                 DatasetModel::markerText(DatasetState::Edit));
+        ds->cancel();
+        ds->insert();
+        QCoreApplication::processEvents();
+        QCOMPARE(model->headerData(150, Qt::Vertical).toString(),
+                 DatasetModel::markerText(DatasetState::Insert));
+        QCOMPARE(model->headerData(151, Qt::Vertical).toString(), QString());
+        ds->cancel();
+        QCoreApplication::processEvents();
+        // Three distinct symbols.
+        QCOMPARE(QSet<QString>({DatasetModel::markerText(DatasetState::Browse),
+                                DatasetModel::markerText(DatasetState::Edit),
+                                DatasetModel::markerText(DatasetState::Insert)})
+                     .size(),
+                 3);
+    }
+
+    void gridTypingEditsAndMovePosts()
+    {
+        fillDiagnoses(4);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 1, 1);
+        const int key1 = ds->value("ID").toInt();
+        type("Новое");
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QLineEdit *ed = cellEditor(*grid);
+        QVERIFY(ed);
+        QCOMPARE(ed->text(), QString("Новое"));
+        QCOMPARE(ed->accessibleName(), QString("Название"));
+        // The row changing under the typed cell keeps what is typed.
+        ds->setValue("ID", ds->value("ID"));
+        QCOMPARE(ed->text(), QString("Новое"));
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->datasetModel()->headerData(1, Qt::Vertical).toString(),
+                 DatasetModel::markerText(DatasetState::Edit));
+        key(Qt::Key_Down);
+        QCOMPARE(ds->currentIndex(), 2);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(m_db->scalar(QString("SELECT Название FROM diagnoz WHERE ID=%1").arg(key1)).toString(),
+                 QString("Новое"));
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), QString("Новое"));
+        // A click elsewhere posts too, and Enter keeps the row in edit mode.
+        type("Ещё");
+        key(Qt::Key_Return);
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QCOMPARE(ds->displayText(QString("Название")), QString("Ещё"));
+        clickCell(*grid, 0, 0);
+        QCOMPARE(ds->currentIndex(), 0);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz WHERE Название='Ещё'").toInt(), 1);
+    }
+
+    void gridCellPostedByNavigator()
+    {
+        fillDiagnoses(3);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        auto *nav = form.add(new DBNavigator);
+        grid->setDataSource(&src);
+        nav->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 2, 1);
+        type("Из таблицы");
+        QLineEdit *ed = cellEditor(*grid);
+        QVERIFY(ed);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(nav->button(Button::Post), Qt::LeftButton);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(m_db->scalar("SELECT Название FROM diagnoz WHERE ID=3").toString(), QString("Из таблицы"));
+        // Its text handed over, the cell editor has nothing left to hold.
+        QVERIFY(!cellEditor(*grid));
+        QCOMPARE(grid->model()->index(2, 1).data().toString(), QString("Из таблицы"));
+    }
+
+    void gridInvalidCellKeepsEditor()
+    {
+        fillDiagnoses(3);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 1, 0);
+        grid->selectionModel()->currentIndex();
+        key(Qt::Key_F2);
+        QLineEdit *ed = cellEditor(*grid);
+        QVERIFY(ed);
+        ed->selectAll();
+        type("abc");
+        key(Qt::Key_Return);
+        QCOMPARE(m_errors, QStringList{invalidValue(*ds, "abc", "ID")});
+        m_errors.clear();
+        QCoreApplication::processEvents();
+        QCOMPARE(cellEditor(*grid), ed);
+        QCOMPARE(ed->text(), QString("abc"));
+        // Neither a move nor leaving the grid gets past it.
+        key(Qt::Key_Down);
+        QCOMPARE(m_errors.size(), 1);
+        m_errors.clear();
+        QCOMPARE(ds->currentIndex(), 1);
+        clickCell(*grid, 2, 1);
+        QCOMPARE(m_errors.size(), 1);
+        m_errors.clear();
+        QCOMPARE(ds->currentIndex(), 1);
+        form.other->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_errors.size(), 1);
+        m_errors.clear();
+        QCOMPARE(QApplication::focusWidget(), ed);
+        key(Qt::Key_Escape);
+        QVERIFY(!cellEditor(*grid));
+        key(Qt::Key_Escape);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(ds->recordCount(), 3);
+    }
+
+    void gridEscUndoesCellThenRow()
+    {
+        fillDiagnoses(3);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 2, 1);
+        const QString stored = ds->displayText(QString("Название"));
+        type("Первое");
+        key(Qt::Key_Return);
+        QCOMPARE(ds->displayText(QString("Название")), QString("Первое"));
+        type("Второе");
+        key(Qt::Key_Escape);
+        // The cell is back to the row's pending value, the row still edited.
+        QVERIFY(!cellEditor(*grid));
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QCOMPARE(grid->model()->index(2, 1).data().toString(), QString("Первое"));
+        key(Qt::Key_Escape);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(grid->model()->index(2, 1).data().toString(), stored);
+        QCOMPARE(m_db->scalar("SELECT Название FROM diagnoz WHERE ID=3").toString(), stored);
+    }
+
+    void gridInsertAndAppend()
+    {
+        fillDiagnoses(3);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 1, 1);
+        key(Qt::Key_Insert);
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->currentIndex(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(grid->datasetModel()->headerData(1, Qt::Vertical).toString(),
+                 DatasetModel::markerText(DatasetState::Insert));
+        // Leaving an untouched new row drops it.
+        key(Qt::Key_Down);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(ds->currentIndex(), 1);
+        // Down on the last row appends, but only one untouched row.
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Down);
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->currentIndex(), 3);
+        {
+            QSignalSpy inserted(grid->model(), &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(grid->model(), &QAbstractItemModel::rowsRemoved);
+            key(Qt::Key_Down);
+            QCOMPARE(inserted.count() + removed.count(), 0);
+        }
+        QCOMPARE(ds->recordCount(), 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex().row(), 3);
+        // Focus leaving the grid drops it too.
+        form.other->setFocus();
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(ds->recordCount(), 3);
+        // A typed new row is posted by the next append.
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        key(Qt::Key_Down);
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        key(Qt::Key_Right);
+        type("Добавлен");
+        key(Qt::Key_Down);
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QCOMPARE(ds->recordCount(), 5);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz WHERE Название='Добавлен'").toInt(), 1);
+        key(Qt::Key_Up);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt(), 4);
+    }
+
+    void gridOnReadOnlyQuery()
+    {
+        fillDiagnoses(3);
+        auto ds = query("ADOQuery1", "SELECT DISTINCT ID, Название FROM diagnoz");
+        DataSource src("DataSource2");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        QCoreApplication::processEvents();
+        clickCell(*grid, 2, 1);
+        QCOMPARE(ds->currentIndex(), 2);
+        type("x");
+        key(Qt::Key_F2);
+        QVERIFY(!cellEditor(*grid));
+        key(Qt::Key_Insert);
+        key(Qt::Key_Down);
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(ds->currentIndex(), 2);
+    }
+
+    void gridColumnWidths()
+    {
+        // Long names: a moderate one among the first hundred rows, a huge
+        // one past them, which is not measured.
+        fillDiagnoses(150);
+        m_db->exec("UPDATE diagnoz SET Название='Отравление угарным газом в быту' WHERE ID=5");
+        m_db->exec(QString("UPDATE diagnoz SET Название='%1' WHERE ID=140").arg(QString(200, u'Ш')));
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        grid->setDataSource(&src);
+        showActive(form);
+        grid->updateNow();
+        const QFontMetrics fm = grid->fontMetrics();
+        const int name = grid->columnWidth(1);
+        QVERIFY(name >= fm.horizontalAdvance("Отравление угарным газом в быту"));
+        QVERIFY(name < fm.horizontalAdvance(QString(200, u'Ш')));
+        QVERIFY(name <= DBGrid::MaxColumnWidth);
+        QVERIFY(grid->columnWidth(0) >= grid->horizontalHeader()->fontMetrics().horizontalAdvance("ID"));
+        QVERIFY(grid->columnWidth(0) < name);
+        // A long text within the first rows is capped.
+        m_db->exec(QString("UPDATE diagnoz SET Название='%1' WHERE ID=2").arg(QString(200, u'Ш')));
+        ds->refresh();
+        grid->updateNow();
+        QCOMPARE(grid->columnWidth(1), DBGrid::MaxColumnWidth);
+    }
+
+    // ---- DBLookupComboBox
+
+    void lookupShowsAndStoresKey()
+    {
+        fillSmall();
+        auto cases = table("ADOTable1", "T");
+        auto diagnoses = table("ADOTable2", "diagnoz");
+        DataSource caseSrc("DataSource1"), listSrc("DataSource3");
+        caseSrc.setDataset(cases.get());
+        listSrc.setDataset(diagnoses.get());
+        cases->open();
+        diagnoses->open();
+        Form form;
+        auto *box = form.add(new DBLookupComboBox);
+        box->setDataSource(&caseSrc);
+        box->setDataField("Код_болезни");
+        box->setListSource(&listSrc);
+        box->setKeyField("ID");
+        box->setListField("Название");
+        showActive(form);
+        QCoreApplication::processEvents();
+        QVERIFY(!box->isEditable());
+        QCOMPARE(box->accessibleName(), QString("Код_болезни"));
+        // The drop-down lists every diagnosis in order.
+        QCOMPARE(box->count(), diagnoses->recordCount());
+        for (int i = 0; i < box->count(); ++i)
+            QCOMPARE(box->itemText(i), diagnoses->rowDisplayText(i, diagnoses->fieldIndex("Название")));
+        auto nameOf = [&](const QVariant &key) {
+            return m_db->scalar(QString("SELECT Название FROM diagnoz WHERE ID=%1").arg(key.toInt()))
+                .toString();
+        };
+        for (int i = 0; i < cases->recordCount(); ++i) {
+            cases->moveTo(i);
+            QCoreApplication::processEvents();
+            QCOMPARE(box->currentText(), nameOf(cases->value("Код_болезни")));
+            // Following the row is no choice of the user's.
+            QCOMPARE(cases->state(), DatasetState::Browse);
+        }
+        // Choosing stores the chosen row's key.
+        cases->first();
+        QCoreApplication::processEvents();
+        const int target = (box->currentIndex() + 1) % box->count();
+        const QVariant targetKey = diagnoses->rowValue(target, diagnoses->fieldIndex("ID"));
+        box->setFocus();
+        box->showPopup();
+        QAbstractItemView *view = box->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex idx = view->model()->index(target, box->modelColumn());
+        view->scrollTo(idx);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(cases->state(), DatasetState::Edit);
+        QCOMPARE(cases->value("Код_болезни").toInt(), targetKey.toInt());
+        QCoreApplication::processEvents();
+        QCOMPARE(box->currentText(), nameOf(targetKey));
+        cases->post();
+        QCOMPARE(m_db->scalar("SELECT Код_болезни FROM T WHERE Код_записи=10").toInt(), targetKey.toInt());
+        // A key with no list row shows nothing.
+        cases->edit();
+        cases->setValue("Код_болезни", 99);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString());
+        cases->cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(box->currentText(), nameOf(targetKey));
+    }
+
+    void lookupOnReadOnlyKeepsValue()
+    {
+        fillSmall();
+        auto cases = query("ADOQuery1", "SELECT DISTINCT Код_записи, Код_болезни FROM T");
+        auto diagnoses = table("ADOTable2", "diagnoz");
+        DataSource caseSrc("DataSource2"), listSrc("DataSource3");
+        caseSrc.setDataset(cases.get());
+        listSrc.setDataset(diagnoses.get());
+        cases->open();
+        diagnoses->open();
+        Form form;
+        auto *box = form.add(new DBLookupComboBox);
+        box->setDataSource(&caseSrc);
+        box->setDataField("Код_болезни");
+        box->setListSource(&listSrc);
+        box->setKeyField("ID");
+        box->setListField("Название");
+        showActive(form);
+        box->updateNow();
+        const QString shown = box->currentText();
+        QVERIFY(!shown.isEmpty());
+        box->setFocus();
+        key(Qt::Key_Down); // the keyboard's choice of the next item
+        QCOMPARE(m_errors, QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
+        m_errors.clear();
+        QCoreApplication::processEvents();
+        QCOMPARE(box->currentText(), shown);
+    }
+
+    // ---- every control together
+
+    void controlsEmptyWithoutOpenDataset_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed") << "close";
+        QTest::newRow("dataset taken away") << "unset";
+        QTest::newRow("dataset destroyed") << "destroy";
+        QTest::newRow("source destroyed") << "nosource";
+    }
+    void controlsEmptyWithoutOpenDataset()
+    {
+        QFETCH(QString, how);
+        fillSmall();
+        auto ds = table("ADOTable1", "T");
+        auto list = table("ADOTable2", "diagnoz");
+        auto src = std::make_unique<DataSource>("DataSource1");
+        DataSource listSrc("DataSource3");
+        src->setDataset(ds.get());
+        listSrc.setDataset(list.get());
+        ds->open();
+        list->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        auto *edit = form.add(new DBEdit);
+        auto *memo = form.add(new DBMemo);
+        auto *box = form.add(new DBLookupComboBox);
+        auto *nav = form.add(new DBNavigator);
+        grid->setDataSource(src.get());
+        edit->setDataSource(src.get());
+        edit->setDataField("ФИО_больного");
+        memo->setDataSource(src.get());
+        memo->setDataField("обстоятельства_отравления");
+        box->setDataSource(src.get());
+        box->setDataField("Код_болезни");
+        box->setListSource(&listSrc);
+        box->setKeyField("ID");
+        box->setListField("Название");
+        nav->setDataSource(src.get());
+        form.show();
+        QCoreApplication::processEvents();
+        QVERIFY(grid->model()->rowCount() > 0);
+        QVERIFY(!edit->text().isEmpty());
+        QVERIFY(!memo->toPlainText().isEmpty());
+        QVERIFY(!box->currentText().isEmpty());
+        QVERIFY(states(*nav).contains(u'1'));
+
+        if (how == "close")
+            ds->close();
+        else if (how == "unset")
+            src->setDataset(nullptr);
+        else if (how == "destroy")
+            ds.reset();
+        else
+            src.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(grid->model()->columnCount(), 0);
+        QVERIFY(!grid->currentIndex().isValid());
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(memo->toPlainText(), QString());
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(states(*nav), QString("0000000000"));
+        // Typing into an unbound editor changes nothing.
+        edit->setFocus();
+        QTest::keyClicks(edit, "x");
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), QString());
+    }
+
+    void walkingManyRowsCoalesces()
+    {
+        const int rows = 20000;
+        fillDiagnoses(rows);
+        auto ds = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(ds.get());
+        ds->open();
+        Form form;
+        auto *grid = form.add(new DBGrid);
+        auto *edit = form.add(new DBEdit);
+        auto *nav = form.add(new DBNavigator);
+        grid->setDataSource(&src);
+        edit->setDataSource(&src);
+        edit->setDataField("Название");
+        nav->setDataSource(&src);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        QCOMPARE(states(*nav), QString("0011111001"));
+
+        QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy marks(grid->model(), &QAbstractItemModel::headerDataChanged);
+        QSignalSpy moves(grid->selectionModel(), &QItemSelectionModel::currentChanged);
+        QSignalSpy texts(edit, &QLineEdit::textChanged);
+        EnabledChanges first(nav->button(Button::First));
+        EnabledChanges next(nav->button(Button::Next));
+        for (int i = 0; i < rows; ++i)
+            ds->next();
+        QVERIFY(ds->eof());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(first.count + next.count, 0);
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(texts.count(), 0);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(grid->currentIndex().row(), rows - 1);
+        QCOMPARE(grid->datasetModel()->markerRow(), rows - 1);
+        QVERIFY(marks.count() <= 2);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(edit->text(), ds->displayText(QString("Название")));
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(states(*nav), QString("1100111001"));
+        QCOMPARE(first.count, 1);
+        QCOMPARE(next.count, 1);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "test_controls.moc"
