@@ -19,7 +19,7 @@ enum class Flavour { SQLite, PostgreSQL };
 Flavour flavourOf(const QSqlDatabase &db);
 
 // db/schema.sql is written for SQLite; this maps its type words for another
-// server (DATETIME, DOUBLE, the generated integer key).
+// server (DATETIME, DOUBLE, VARCHAR(n), the generated integer key).
 QString renderSchema(QString sql, Flavour flavour);
 
 // Splits a script into statements at semicolons outside quotes; '--' and
@@ -33,7 +33,23 @@ QString canonicalDateTime(const QDateTime &dt);
 // one transaction.
 void applySchema(QSqlDatabase &db, const QString &path);
 
-// Fills a freshly created schema with the demo data, always the same.
+// The program's eight tables, in the order of db/schema.sql, as its
+// statements name them.
+QStringList tableNames();
+
+// A name quoted for SQL ("" doubled inside).
+QString quoteName(const QString &name);
+
+// PostgreSQL only: gives `role` what a desk of the program needs on the
+// connection's database and nothing more: CONNECT, USAGE on the schema,
+// SELECT, INSERT, UPDATE and DELETE on the eight tables and USAGE on their
+// key sequences. What PUBLIC gets by default on the database and its schema
+// (CONNECT, TEMP, USAGE) is taken away, so that only such roles and the
+// owner get in. The role must exist.
+void grantDeskRights(QSqlDatabase &db, const QString &role);
+
+// Fills a freshly created schema with the demo data, always the same. Dates
+// go in as the canonical text on SQLite and as timestamps on PostgreSQL.
 void loadDemo(QSqlDatabase &db);
 
 // Adds n generated cases to T, spread over the diagnoses in diagnoz (the

@@ -16,14 +16,10 @@
 namespace
 {
 
-const char *const kTables[] = {"diagnoz", "T",           "adres", "акты", "название_документа",
-                               "PDK",     "матсредства", "склад"};
-
 QString summary(QSqlDatabase &db)
 {
     QStringList parts;
-    for (const char *table : kTables) {
-        const QString name = QString::fromUtf8(table);
+    for (const QString &name : dbsetup::tableNames()) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + name) || !q.next())
             throw std::runtime_error(q.lastError().text().toStdString());
@@ -72,6 +68,8 @@ int run(const QCommandLineParser &args)
                 dbsetup::loadDemo(db);
             else if (cases)
                 dbsetup::loadCases(db, caseCount, seed);
+            for (const QString &role : args.values(QStringLiteral("grant")))
+                dbsetup::grantDeskRights(db, role);
             std::printf("%s\n", qPrintable(QStringLiteral("%1: база создана за %2 с; записей: %3")
                                                .arg(dsn)
                                                .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
@@ -109,6 +107,10 @@ int main(int argc, char *argv[])
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("Начальное значение генератора для --cases."),
          QStringLiteral("S"), QStringLiteral("1")},
+        {QStringLiteral("grant"),
+         QStringLiteral(
+             "PostgreSQL: выдать роли права рабочего места на созданные таблицы (можно повторять)."),
+         QStringLiteral("ROLE")},
     });
     args.process(app);
     return run(args);

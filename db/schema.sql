@@ -1,48 +1,54 @@
 -- toxbase schema. One source for every database: it is written for SQLite and
 -- dbsetup::renderSchema() maps the few type words that differ (DATETIME,
--- DOUBLE, the generated key) for other servers. Keep to those words, keep
--- names bare (no quotes) and end every statement with a semicolon.
+-- DOUBLE, VARCHAR(n), the generated key) for other servers. Keep to those
+-- words, keep names bare (no quotes) and end every statement with a semicolon.
+--
+-- Short texts (names, numbers, units, notes) are VARCHAR(255), long ones TEXT.
+-- SQLite keeps both alike and enforces no length, but its ODBC driver reports
+-- the declared size, and Qt allocates and clears a buffer of that size for
+-- every value it fetches: TEXT is reported huge, which halves fetch speed.
+-- PostgreSQL gets text for both, so no length limit appears there either.
 --
 -- Names, including their odd spellings, are the ones the existing queries,
 -- reports and forms of the toxicology desk use: do not "correct" them.
--- Dates are stored as text 'yyyy-MM-dd HH:mm:ss' so that comparing text
--- compares time.
+-- On SQLite dates are stored as text 'yyyy-MM-dd HH:mm:ss' so that comparing
+-- text compares time; PostgreSQL stores them as timestamps.
 
 -- Diagnoses (classes of toxic effect).
 CREATE TABLE diagnoz (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Название TEXT
+    Название VARCHAR(255)
 );
 
 -- Poisoning cases, the register itself.
 CREATE TABLE T (
     Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
     Код_болезни INTEGER,
-    №_извещения TEXT,
-    часть TEXT,
+    №_извещения VARCHAR(255),
+    часть VARCHAR(255),
     дата_документа DATETIME,
     дата_отравления DATETIME,
     дата_поступления DATETIME,
-    диагноз TEXT,
+    диагноз VARCHAR(255),
     обстоятельства_отравления TEXT,
-    вх_номер TEXT,
-    ФИО_больного TEXT,
-    адрес_части TEXT,
-    исх_номер TEXT
+    вх_номер VARCHAR(255),
+    ФИО_больного VARCHAR(255),
+    адрес_части VARCHAR(255),
+    исх_номер VARCHAR(255)
 );
 
 -- Institutions and units that acts are drawn up for.
 CREATE TABLE adres (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Лечебное_учреждение TEXT
+    Лечебное_учреждение VARCHAR(255)
 );
 
 CREATE TABLE акты (
     Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
     Код_части INTEGER,
     содержание_акта TEXT,
-    часть TEXT,
-    примечание TEXT,
+    часть VARCHAR(255),
+    примечание VARCHAR(255),
     дата DATETIME,
     Код_документа INTEGER
 );
@@ -50,7 +56,7 @@ CREATE TABLE акты (
 -- Kinds of document an act can be.
 CREATE TABLE название_документа (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Название_документа TEXT
+    Название_документа VARCHAR(255)
 );
 
 -- Air laboratory: checks against maximum permissible concentrations.
@@ -58,13 +64,13 @@ CREATE TABLE PDK (
     Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
     Код INTEGER,
     Заключение TEXT,
-    Лечебное_учреждение TEXT,
+    Лечебное_учреждение VARCHAR(255),
     Дата DATETIME,
-    Цель_отбора_проб TEXT,
-    Сведения_госпроверки TEXT,
-    Источники_загрязнений TEXT,
-    ФИО_присутствующего TEXT,
-    ФИО_проводившего TEXT,
+    Цель_отбора_проб VARCHAR(255),
+    Сведения_госпроверки VARCHAR(255),
+    Источники_загрязнений VARCHAR(255),
+    ФИО_присутствующего VARCHAR(255),
+    ФИО_проводившего VARCHAR(255),
     Количество_иссл_метеоролог INTEGER,
     Неудолетворительных_метео INTEGER,
     Количество_ПДК INTEGER,
@@ -88,23 +94,23 @@ CREATE TABLE PDK (
 -- Warehouse: material items and their movements.
 CREATE TABLE матсредства (
     Код INTEGER PRIMARY KEY AUTOINCREMENT,
-    Наименование_мат_средств TEXT,
+    Наименование_мат_средств VARCHAR(255),
     Всего_имеется DOUBLE,
     Цена_единицы DOUBLE,
-    Ед_измерения TEXT,
+    Ед_измерения VARCHAR(255),
     Максимальный_нормт_запас DOUBLE,
     МинимальныйМаксимальный_нормт_запас DOUBLE,
-    Примечание TEXT
+    Примечание VARCHAR(255)
 );
 
 CREATE TABLE склад (
     Код_записи INTEGER PRIMARY KEY AUTOINCREMENT,
     Код_наименования_матсредств INTEGER,
     Дата_записи DATETIME,
-    Наименование_документа TEXT,
-    Номер_документа TEXT,
+    Наименование_документа VARCHAR(255),
+    Номер_документа VARCHAR(255),
     Дата_документа DATETIME,
-    Поставщик_или_получатель TEXT,
+    Поставщик_или_получатель VARCHAR(255),
     Прибыло DOUBLE,
     Убыло DOUBLE,
     из_них_1_категория DOUBLE,
@@ -112,10 +118,10 @@ CREATE TABLE склад (
     из_них_3_категория DOUBLE,
     из_них_4_категория DOUBLE,
     из_них_5_категория DOUBLE,
-    Единица_измерения TEXT,
+    Единица_измерения VARCHAR(255),
     Цена_за_единицу DOUBLE,
-    Код_номенкулатуры TEXT,
-    Примечание TEXT
+    Код_номенкулатуры VARCHAR(255),
+    Примечание VARCHAR(255)
 );
 
 -- Lookups follow these links; the register filters and sorts by poisoning date.

@@ -1,5 +1,6 @@
 // The schema, the demo data and the bulk loader, checked through the real ODBC
-// driver manager, SQLite ODBC driver and the Cyrillic LIKE extension.
+// driver manager and driver: SQLite with the Cyrillic LIKE extension, or
+// PostgreSQL (TOXBASE_TEST_BACKEND=postgres).
 
 #include "dbsetup.h"
 #include "testdb.h"
@@ -62,9 +63,11 @@ QStringList declared(const char *fields)
     return out;
 }
 
-QString typeWord(QMetaType type)
+// The type word of db/schema.sql a column is reported as. A short text is
+// told from a long one by the size the driver reports.
+QString typeWord(const QSqlField &field)
 {
-    switch (type.id()) {
+    switch (field.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
         return QStringLiteral("INTEGER");
@@ -73,10 +76,82 @@ QString typeWord(QMetaType type)
     case QMetaType::QDateTime:
         return QStringLiteral("DATETIME");
     case QMetaType::QString:
-        return QStringLiteral("TEXT");
+        return field.length() > 0 && field.length() <= 255 ? QStringLiteral("VARCHAR")
+                                                           : QStringLiteral("TEXT");
     default:
-        return QString::fromLatin1(type.name());
+        return QString::fromLatin1(field.metaType().name());
     }
+}
+
+// A login of its own as a role of the test database.
+class RoleLogin
+{
+  public:
+    RoleLogin(const TestDb &testDb, const QString &role, const QString &password)
+        : name_(QStringLiteral("login-") + role)
+    {
+        testDb.activate();
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+        db_.setDatabaseName(testDb.dsn());
+        open = db_.open(role, password);
+        error = db_.lastError().text();
+    }
+    ~RoleLogin()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    RoleLogin(const RoleLogin &) = delete;
+    RoleLogin &operator=(const RoleLogin &) = delete;
+
+    bool run(const char *sql)
+    {
+        QSqlQuery q(db_);
+        if (q.exec(QString::fromUtf8(sql)))
+            return true;
+        error = q.lastError().text();
+        return false;
+    }
+
+    bool open = false;
+    QString error;
+
+  private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+bool onPostgres()
+{
+    return TestDb::chosenBackend() == TestDb::Backend::PostgreSQL;
+}
+
+// A bare name as PostgreSQL keeps it: ASCII letters folded to lower case,
+// Cyrillic kept, cut to the server's 63 bytes (whole characters).
+QString serverName(const QString &name)
+{
+    if (!onPostgres())
+        return name;
+    QString out;
+    for (QChar c : name) {
+        const QChar folded = c.unicode() < 128 ? c.toLower() : c;
+        if ((out + folded).toUtf8().size() > 63)
+            break;
+        out += folded;
+    }
+    return out;
+}
+
+// "name:TYPE" as the server reports a column declared so in db/schema.sql.
+QString serverColumn(const QString &declared)
+{
+    const qsizetype colon = declared.indexOf(QLatin1Char(':'));
+    QString type = declared.mid(colon + 1);
+    // PostgreSQL gets text for every text (see renderSchema).
+    if (onPostgres() && type == QStringLiteral("VARCHAR"))
+        type = QStringLiteral("TEXT");
+    return serverName(declared.left(colon)) + QLatin1Char(':') + type;
 }
 
 } // namespace
@@ -113,6 +188,7 @@ class TestDbSetup : public QObject
     void renderSchema_data();
     void renderSchema();
     void dbtoolCreatesAndRefusesToOverwrite();
+    void deskRightsAreExactlyWhatTheProgramNeeds();
 
   private:
     std::unique_ptr<TestDb> demo_;
@@ -123,48 +199,48 @@ void TestDbSetup::tablesHaveTheNamedFieldsInOrder_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("fields");
 
-    QTest::newRow("diagnoz") << "diagnoz" << declared("ID:INTEGER, Название:TEXT");
+    QTest::newRow("diagnoz") << "diagnoz" << declared("ID:INTEGER, Название:VARCHAR");
     QTest::newRow("T") << "T"
                        << declared(
-                              "Код_записи:INTEGER, Код_болезни:INTEGER, №_извещения:TEXT, часть:TEXT,"
+                              "Код_записи:INTEGER, Код_болезни:INTEGER, №_извещения:VARCHAR, часть:VARCHAR,"
                               "дата_документа:DATETIME, дата_отравления:DATETIME, дата_поступления:DATETIME,"
-                              "диагноз:TEXT, обстоятельства_отравления:TEXT, вх_номер:TEXT,"
-                              "ФИО_больного:TEXT, адрес_части:TEXT, исх_номер:TEXT");
-    QTest::newRow("adres") << "adres" << declared("ID:INTEGER, Лечебное_учреждение:TEXT");
+                              "диагноз:VARCHAR, обстоятельства_отравления:TEXT, вх_номер:VARCHAR,"
+                              "ФИО_больного:VARCHAR, адрес_части:VARCHAR, исх_номер:VARCHAR");
+    QTest::newRow("adres") << "adres" << declared("ID:INTEGER, Лечебное_учреждение:VARCHAR");
     QTest::newRow("акты") << "акты"
                           << declared(
-                                 "Код_записи:INTEGER, Код_части:INTEGER, содержание_акта:TEXT, часть:TEXT,"
-                                 "примечание:TEXT, дата:DATETIME, Код_документа:INTEGER");
+                                 "Код_записи:INTEGER, Код_части:INTEGER, содержание_акта:TEXT, часть:VARCHAR,"
+                                 "примечание:VARCHAR, дата:DATETIME, Код_документа:INTEGER");
     QTest::newRow("название_документа")
-        << "название_документа" << declared("ID:INTEGER, Название_документа:TEXT");
-    QTest::newRow("PDK") << "PDK"
-                         << declared(
-                                "Код_записи:INTEGER, Код:INTEGER, Заключение:TEXT, Лечебное_учреждение:TEXT,"
-                                "Дата:DATETIME, Цель_отбора_проб:TEXT, Сведения_госпроверки:TEXT,"
-                                "Источники_загрязнений:TEXT, ФИО_присутствующего:TEXT,"
-                                "ФИО_проводившего:TEXT, Количество_иссл_метеоролог:INTEGER,"
-                                "Неудолетворительных_метео:INTEGER, Количество_ПДК:INTEGER,"
-                                "Неудолетворительных_ПДК:INTEGER, проб_хлор:INTEGER,"
-                                "проб_хлор_отриц:INTEGER, проб_формальдегит:INTEGER,"
-                                "проб_формальдегит_отр:INTEGER, проб_фенол:INTEGER, проб_фенол_отр:INTEGER,"
-                                "проб_уксусная:INTEGER, проб_уксусная_отр:INTEGER, проб_тоулол:INTEGER,"
-                                "проб_тоулол_отр:INTEGER, проб_свинец:INTEGER, проб_свинец_отр:INTEGER,"
-                                "проб_азотная:INTEGER, проб_азотная_отр:INTEGER");
+        << "название_документа" << declared("ID:INTEGER, Название_документа:VARCHAR");
+    QTest::newRow("PDK")
+        << "PDK"
+        << declared("Код_записи:INTEGER, Код:INTEGER, Заключение:TEXT, Лечебное_учреждение:VARCHAR,"
+                    "Дата:DATETIME, Цель_отбора_проб:VARCHAR, Сведения_госпроверки:VARCHAR,"
+                    "Источники_загрязнений:VARCHAR, ФИО_присутствующего:VARCHAR,"
+                    "ФИО_проводившего:VARCHAR, Количество_иссл_метеоролог:INTEGER,"
+                    "Неудолетворительных_метео:INTEGER, Количество_ПДК:INTEGER,"
+                    "Неудолетворительных_ПДК:INTEGER, проб_хлор:INTEGER,"
+                    "проб_хлор_отриц:INTEGER, проб_формальдегит:INTEGER,"
+                    "проб_формальдегит_отр:INTEGER, проб_фенол:INTEGER, проб_фенол_отр:INTEGER,"
+                    "проб_уксусная:INTEGER, проб_уксусная_отр:INTEGER, проб_тоулол:INTEGER,"
+                    "проб_тоулол_отр:INTEGER, проб_свинец:INTEGER, проб_свинец_отр:INTEGER,"
+                    "проб_азотная:INTEGER, проб_азотная_отр:INTEGER");
     QTest::newRow("матсредства") << "матсредства"
                                  << declared(
-                                        "Код:INTEGER, Наименование_мат_средств:TEXT, Всего_имеется:DOUBLE,"
-                                        "Цена_единицы:DOUBLE, Ед_измерения:TEXT,"
+                                        "Код:INTEGER, Наименование_мат_средств:VARCHAR, Всего_имеется:DOUBLE,"
+                                        "Цена_единицы:DOUBLE, Ед_измерения:VARCHAR,"
                                         "Максимальный_нормт_запас:DOUBLE,"
-                                        "МинимальныйМаксимальный_нормт_запас:DOUBLE, Примечание:TEXT");
-    QTest::newRow("склад") << "склад"
-                           << declared(
-                                  "Код_записи:INTEGER, Код_наименования_матсредств:INTEGER,"
-                                  "Дата_записи:DATETIME, Наименование_документа:TEXT, Номер_документа:TEXT,"
-                                  "Дата_документа:DATETIME, Поставщик_или_получатель:TEXT, Прибыло:DOUBLE,"
-                                  "Убыло:DOUBLE, из_них_1_категория:DOUBLE, из_них_2_категория:DOUBLE,"
-                                  "из_них_3_категория:DOUBLE, из_них_4_категория:DOUBLE,"
-                                  "из_них_5_категория:DOUBLE, Единица_измерения:TEXT, Цена_за_единицу:DOUBLE,"
-                                  "Код_номенкулатуры:TEXT, Примечание:TEXT");
+                                        "МинимальныйМаксимальный_нормт_запас:DOUBLE, Примечание:VARCHAR");
+    QTest::newRow("склад")
+        << "склад"
+        << declared("Код_записи:INTEGER, Код_наименования_матсредств:INTEGER,"
+                    "Дата_записи:DATETIME, Наименование_документа:VARCHAR, Номер_документа:VARCHAR,"
+                    "Дата_документа:DATETIME, Поставщик_или_получатель:VARCHAR, Прибыло:DOUBLE,"
+                    "Убыло:DOUBLE, из_них_1_категория:DOUBLE, из_них_2_категория:DOUBLE,"
+                    "из_них_3_категория:DOUBLE, из_них_4_категория:DOUBLE,"
+                    "из_них_5_категория:DOUBLE, Единица_измерения:VARCHAR, Цена_за_единицу:DOUBLE,"
+                    "Код_номенкулатуры:VARCHAR, Примечание:VARCHAR");
 }
 
 void TestDbSetup::tablesHaveTheNamedFieldsInOrder()
@@ -174,10 +250,12 @@ void TestDbSetup::tablesHaveTheNamedFieldsInOrder()
     TestConnection c(*demo_);
     // The catalogue, as the program's forms and grids will read it.
     const QSqlRecord record = c.db().record(table);
-    QStringList actual;
+    QStringList actual, expected;
     for (int i = 0; i < record.count(); ++i)
-        actual << cleanName(record.fieldName(i)) + QLatin1Char(':') + typeWord(record.field(i).metaType());
-    QCOMPARE(actual, fields);
+        actual << cleanName(record.fieldName(i)) + QLatin1Char(':') + typeWord(record.field(i));
+    for (const QString &f : fields)
+        expected << serverColumn(f);
+    QCOMPARE(actual, expected);
 }
 
 void TestDbSetup::noOtherTables()
@@ -190,8 +268,9 @@ void TestDbSetup::noOtherTables()
             tables << name;
     }
     tables.sort();
-    QStringList expected = {"diagnoz", "T",           "adres", "акты", "название_документа",
-                            "PDK",     "матсредства", "склад"};
+    QStringList expected;
+    for (const QString &t : dbsetup::tableNames())
+        expected << serverName(t);
     expected.sort();
     QCOMPARE(tables, expected);
 }
@@ -254,9 +333,9 @@ void TestDbSetup::demoCasesCoverTheAwkwardCases()
     const qint64 noDate = count(db, "SELECT COUNT(*) FROM T WHERE дата_отравления IS NULL");
     QVERIFY(noDate > 0 && noDate < total / 5);
     const qint64 withTime =
-        count(db, "SELECT COUNT(*) FROM T WHERE substr(дата_отравления, 12) <> '00:00:00'");
+        count(db, "SELECT COUNT(*) FROM T WHERE substr(CAST(дата_отравления AS TEXT), 12) <> '00:00:00'");
     const qint64 midnight =
-        count(db, "SELECT COUNT(*) FROM T WHERE substr(дата_отравления, 12) = '00:00:00'");
+        count(db, "SELECT COUNT(*) FROM T WHERE substr(CAST(дата_отравления AS TEXT), 12) = '00:00:00'");
     QVERIFY(withTime > 0);
     QVERIFY(midnight > withTime * 5);
     QVERIFY(count(db, "SELECT COUNT(*) FROM T WHERE ФИО_больного = 'Д''Артаньян Пётр Ильич'") >= 1);
@@ -265,10 +344,10 @@ void TestDbSetup::demoCasesCoverTheAwkwardCases()
     QVERIFY(count(db, "SELECT COUNT(*) FROM diagnoz d WHERE NOT EXISTS "
                       "(SELECT 1 FROM T WHERE T.Код_болезни = d.ID)") >= 1);
     QVERIFY(count(db, "SELECT COUNT(DISTINCT Код_болезни) FROM T") >= 15);
-    QVERIFY(count(db, "SELECT COUNT(DISTINCT substr(дата_документа, 1, 4)) FROM T") >= 12);
-    QCOMPARE(count(db, "SELECT MIN(substr(дата_отравления, 1, 4)) FROM T"), 1995);
-    QCOMPARE(count(db, "SELECT MAX(substr(дата_документа, 1, 4)) FROM T"), 2008);
-    QCOMPARE(count(db, "SELECT MAX(substr(дата_поступления, 1, 4)) FROM T"), 2008);
+    QVERIFY(count(db, "SELECT COUNT(DISTINCT substr(CAST(дата_документа AS TEXT), 1, 4)) FROM T") >= 12);
+    QCOMPARE(count(db, "SELECT MIN(substr(CAST(дата_отравления AS TEXT), 1, 4)) FROM T"), 1995);
+    QCOMPARE(count(db, "SELECT MAX(substr(CAST(дата_документа AS TEXT), 1, 4)) FROM T"), 2008);
+    QCOMPARE(count(db, "SELECT MAX(substr(CAST(дата_поступления AS TEXT), 1, 4)) FROM T"), 2008);
 
     // Every case links to an existing diagnosis, and its text names it.
     TestConnection c(db);
@@ -312,7 +391,10 @@ void TestDbSetup::cyrillicLikeIgnoresCase()
     QVERIFY(expected > 0);
     // Folding must matter: the pattern as written misses some of the rows.
     QVERIFY(exactCase < expected);
-    QCOMPARE(count(*demo_, QStringLiteral("SELECT COUNT(*) FROM T WHERE диагноз LIKE '%1'").arg(pattern)),
+    // PostgreSQL's LIKE keeps case; the program writes ILIKE there (the
+    // dialect), and the server must fold Cyrillic for it.
+    const QString like = onPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    QCOMPARE(count(*demo_, QStringLiteral("SELECT COUNT(*) FROM T WHERE диагноз %1 '%2'").arg(like, pattern)),
              expected);
 }
 
@@ -362,15 +444,18 @@ void TestDbSetup::datesAreCanonicalText()
     QFETCH(int, firstYear);
     QFETCH(int, lastYear);
     TestConnection c(*demo_);
-    // "|| ''" hands the stored text back as it is, not as the driver's QDateTime.
-    const auto values =
-        rows(c.db(),
-             QStringLiteral("SELECT typeof(%1), %1 || '' FROM %2 WHERE %1 IS NOT NULL").arg(column, table));
+    // "|| ''" hands the stored text back as it is, not as the driver's
+    // QDateTime. PostgreSQL stores a timestamp, whose text is the same form.
+    const QString type = onPostgres() ? QStringLiteral("pg_typeof(%1)::text") : QStringLiteral("typeof(%1)");
+    const QString storedAs =
+        onPostgres() ? QStringLiteral("timestamp without time zone") : QStringLiteral("text");
+    const auto values = rows(c.db(), QStringLiteral("SELECT %3, %1 || '' FROM %2 WHERE %1 IS NOT NULL")
+                                         .arg(column, table, type.arg(column)));
     QVERIFY(!values.isEmpty());
     static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     for (const QVariantList &r : values) {
         const QString text = r[1].toString();
-        QCOMPARE(r[0].toString(), QStringLiteral("text"));
+        QCOMPARE(r[0].toString(), storedAs);
         QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
         const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY2(dt.isValid(), qPrintable(text));
@@ -412,6 +497,12 @@ void TestDbSetup::keysAreGeneratedAndNeverReused()
     TestConnection c(db);
     const auto insert = [&] {
         QSqlQuery q(c.db());
+        if (onPostgres()) {
+            if (!q.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(table, key)) ||
+                !q.next())
+                throw std::runtime_error(q.lastError().text().toStdString());
+            return q.value(0).toLongLong();
+        }
         if (!q.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)))
             throw std::runtime_error(q.lastError().text().toStdString());
         if (!q.exec(QStringLiteral("SELECT last_insert_rowid()")) || !q.next())
@@ -505,7 +596,9 @@ void TestDbSetup::failedSchemaLeavesNothingBehind()
     }
     QVERIFY2(message.contains(QStringLiteral("syntax error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("вторая")), qPrintable(message));
-    QCOMPARE(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'первая'"), 0);
+    QCOMPARE(count(db, onPostgres() ? "SELECT COUNT(*) FROM pg_tables WHERE tablename = 'первая'"
+                                    : "SELECT COUNT(*) FROM sqlite_master WHERE name = 'первая'"),
+             0);
 }
 
 void TestDbSetup::splitStatements_data()
@@ -539,12 +632,14 @@ void TestDbSetup::renderSchema_data()
     QTest::addColumn<Flavour>("flavour");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    const QString table = "CREATE TABLE t (ID INTEGER PRIMARY KEY AUTOINCREMENT, дата DATETIME, "
-                          "Цена DOUBLE, Код INTEGER, Всего_DOUBLE TEXT)";
+    const QString table =
+        "CREATE TABLE t (ID INTEGER PRIMARY KEY AUTOINCREMENT, дата DATETIME, "
+        "Цена DOUBLE, Код INTEGER, Всего_DOUBLE TEXT, Имя VARCHAR(255), Шифр VARCHAR( 12 ))";
     QTest::newRow("sqlite as written") << Flavour::SQLite << table << table;
     QTest::newRow("postgresql") << Flavour::PostgreSQL << table
                                 << "CREATE TABLE t (ID integer generated by default as identity primary key, "
-                                   "дата timestamp, Цена double precision, Код INTEGER, Всего_DOUBLE TEXT)";
+                                   "дата timestamp, Цена double precision, Код INTEGER, Всего_DOUBLE TEXT, "
+                                   "Имя text, Шифр text)";
 }
 
 void TestDbSetup::renderSchema()
@@ -581,6 +676,75 @@ void TestDbSetup::dbtoolCreatesAndRefusesToOverwrite()
 
     QCOMPARE(tool(base, &out), 2);
     QCOMPARE(tool(base + QStringList{"--demo", "--empty"}, &out), 2);
+}
+
+void TestDbSetup::deskRightsAreExactlyWhatTheProgramNeeds()
+{
+    if (!onPostgres())
+        QSKIP("SQLite has no roles");
+    TestDb db(TestDb::Fill::Demo);
+    const QString password = TestDb::generatePassword();
+    const QString desk = db.createRole(QStringLiteral("desk"), password, TestDb::Rights::Desk);
+    const QString stranger = db.createRole(QStringLiteral("stranger"), password, TestDb::Rights::None);
+
+    // The catalogue: each right the program uses, and none beside.
+    const auto may = [&](const QString &role, const QString &check) {
+        return db
+            .scalar(QStringLiteral("SELECT %1").arg(check.arg(QLatin1Char('\'') + role + QLatin1Char('\''))))
+            .toBool();
+    };
+    QVERIFY(may(desk, "has_database_privilege(%1, current_database(), 'CONNECT')"));
+    QVERIFY(!may(desk, "has_database_privilege(%1, current_database(), 'CREATE')"));
+    QVERIFY(!may(desk, "has_database_privilege(%1, current_database(), 'TEMP')"));
+    QVERIFY(may(desk, "has_schema_privilege(%1, current_schema(), 'USAGE')"));
+    QVERIFY(!may(desk, "has_schema_privilege(%1, current_schema(), 'CREATE')"));
+    QVERIFY(!may(stranger, "has_database_privilege(%1, current_database(), 'CONNECT')"));
+    for (const QString &table : dbsetup::tableNames()) {
+        for (const char *right : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+            QVERIFY2(may(desk, QStringLiteral("has_table_privilege(%1, '%2', '%3')").arg("%1", table, right)),
+                     qPrintable(table + QLatin1Char(' ') + QLatin1String(right)));
+        for (const char *right : {"TRUNCATE", "REFERENCES", "TRIGGER"})
+            QVERIFY2(
+                !may(desk, QStringLiteral("has_table_privilege(%1, '%2', '%3')").arg("%1", table, right)),
+                qPrintable(table + QLatin1Char(' ') + QLatin1String(right)));
+        const QString sequence =
+            db.scalar(QStringLiteral("SELECT pg_get_serial_sequence(a.attrelid::regclass::text, "
+                                     "a.attname) FROM pg_attribute a WHERE a.attrelid = "
+                                     "'%1'::regclass AND a.attidentity <> ''")
+                          .arg(table))
+                .toString();
+        QVERIFY2(!sequence.isEmpty(), qPrintable(table));
+        QVERIFY2(may(desk, QStringLiteral("has_sequence_privilege(%1, '%2', 'USAGE')").arg("%1", sequence)),
+                 qPrintable(sequence));
+        QVERIFY2(!may(desk, QStringLiteral("has_sequence_privilege(%1, '%2', 'UPDATE')").arg("%1", sequence)),
+                 qPrintable(sequence));
+    }
+
+    // And what a login as each can really do.
+    {
+        RoleLogin c(db, desk, password);
+        QVERIFY2(c.open, qPrintable(c.error));
+        QVERIFY2(c.run("INSERT INTO diagnoz (Название) VALUES ('Проба') RETURNING ID"), qPrintable(c.error));
+        QVERIFY2(c.run("UPDATE T SET часть = 'в/ч 1' WHERE Код_записи = (SELECT MIN(Код_записи) FROM T)"),
+                 qPrintable(c.error));
+        QVERIFY2(c.run("DELETE FROM склад WHERE Код_записи = (SELECT MIN(Код_записи) FROM склад)"),
+                 qPrintable(c.error));
+        QVERIFY(!c.run("CREATE TABLE чужая (x integer)"));
+        QVERIFY2(c.error.contains(QStringLiteral("permission denied")), qPrintable(c.error));
+        QVERIFY(!c.run("DROP TABLE акты"));
+        QVERIFY2(c.error.contains(QStringLiteral("must be owner")), qPrintable(c.error));
+    }
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM diagnoz WHERE Название = 'Проба'"), 1);
+    {
+        RoleLogin c(db, desk, password + QLatin1Char('x'));
+        QVERIFY(!c.open);
+        QVERIFY2(c.error.contains(QStringLiteral("password authentication failed")), qPrintable(c.error));
+    }
+    {
+        RoleLogin c(db, stranger, password);
+        QVERIFY(!c.open);
+        QVERIFY2(c.error.contains(QStringLiteral("permission denied for database")), qPrintable(c.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDbSetup)

@@ -3,14 +3,20 @@
 #include "dbsetup.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace
 {
+
+const QString kAdminDsn = QStringLiteral("toxbase-admin");
 
 void writeFile(const QString &path, const QString &text)
 {
@@ -26,58 +32,187 @@ QString uniqueConnectionName()
     return QStringLiteral("testdb-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Lower-case letters and digits only: safe in a name and in a literal.
+QString randomWord(int length)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < length; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return s;
+}
+
+QString literal(const QString &text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+void run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw std::runtime_error((q.lastError().text() + QStringLiteral("\nSQL: ") + sql).toStdString());
+}
+
+QString requiredEnv(const char *name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        throw std::runtime_error(std::string(name) +
+                                 " is not set: the PostgreSQL tests need the cluster of scripts/pg-cluster "
+                                 "(scripts/test starts it)");
+    return value;
+}
+
 } // namespace
 
-TestDb::TestDb(Fill fill, int cases, quint32 seed)
+TestDb::Backend TestDb::chosenBackend()
+{
+    const QString b = qEnvironmentVariable("TOXBASE_TEST_BACKEND").trimmed().toLower();
+    if (b == QLatin1String("postgres") || b == QLatin1String("postgresql"))
+        return Backend::PostgreSQL;
+    if (b.isEmpty() || b == QLatin1String("sqlite"))
+        return Backend::SQLite;
+    throw std::runtime_error(("TOXBASE_TEST_BACKEND: unknown backend " + b).toStdString());
+}
+
+TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     hadOdbcIni_ = qEnvironmentVariableIsSet("ODBCINI");
     hadOdbcSysIni_ = qEnvironmentVariableIsSet("ODBCSYSINI");
+    hadPgDatabase_ = qEnvironmentVariableIsSet("PGDATABASE");
     previousOdbcIni_ = qgetenv("ODBCINI");
     previousOdbcSysIni_ = qgetenv("ODBCSYSINI");
+    previousPgDatabase_ = qgetenv("PGDATABASE");
 
-    writeFile(dir_.filePath(QStringLiteral("odbcinst.ini")),
-              QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n")
-                  .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER)));
-    writeFile(odbcIni(), QStringLiteral("[toxbase]\n"
-                                        "Driver=SQLite3\n"
-                                        "Database=%1\n"
-                                        "Timeout=10000\n"
-                                        "StepAPI=1\n"
-                                        "JournalMode=WAL\n"
-                                        "LoadExt=%2\n")
-                             .arg(databaseFile(), QStringLiteral(TOXBASE_TBUNICODE_PATH)));
+    if (isPostgres()) {
+        createPostgresDatabase();
+    } else {
+        writeFile(dir_.filePath(QStringLiteral("odbcinst.ini")),
+                  QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n")
+                      .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER)));
+        writeSqliteDsn(10000);
+    }
     activate();
 
     if (fill == Fill::Bare)
         return;
-    TestConnection c(*this);
-    dbsetup::applySchema(c.db(), QStringLiteral(TOXBASE_SCHEMA_PATH));
-    if (fill == Fill::Demo)
-        dbsetup::loadDemo(c.db());
-    else if (fill == Fill::Cases)
-        dbsetup::loadCases(c.db(), cases, seed);
+    try {
+        TestConnection c(*this);
+        dbsetup::applySchema(c.db(), QStringLiteral(TOXBASE_SCHEMA_PATH));
+        if (fill == Fill::Demo)
+            dbsetup::loadDemo(c.db());
+        else if (fill == Fill::Cases)
+            dbsetup::loadCases(c.db(), cases, seed);
+    } catch (...) {
+        dropPostgresDatabase();
+        throw;
+    }
 }
+
+void TestDb::writeSqliteDsn(int busyTimeoutMs)
+{
+    writeFile(odbcIni(), QStringLiteral("[toxbase]\n"
+                                        "Driver=SQLite3\n"
+                                        "Database=%1\n"
+                                        "Timeout=%3\n"
+                                        "StepAPI=1\n"
+                                        "JournalMode=WAL\n"
+                                        "LoadExt=%2\n")
+                             .arg(databaseFile(), QStringLiteral(TOXBASE_TBUNICODE_PATH))
+                             .arg(busyTimeoutMs));
+}
+
+void TestDb::createPostgresDatabase()
+{
+    const QString host = requiredEnv("TOXBASE_TEST_PG_HOST");
+    const QString port = requiredEnv("TOXBASE_TEST_PG_PORT");
+    // Test programs run side by side on one cluster: the name must not clash.
+    pgDatabase_ =
+        QStringLiteral("toxbase_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(randomWord(10));
+    writeFile(
+        dir_.filePath(QStringLiteral("odbcinst.ini")),
+        QStringLiteral("[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=%1\n")
+            .arg(QStringLiteral(TOXBASE_PG_ODBC_DRIVER)));
+    // unixODBC caches what it reads from odbc.ini for 20 seconds under the
+    // file's logical name, whichever file ODBCINI names: a second TestDb of
+    // the process would reach the first one's database. So the entry is the
+    // same for all of them and names no database; activate() names it in
+    // PGDATABASE, which the driver's libpq reads when the entry has none.
+    writeFile(odbcIni(), QStringLiteral("[%1]\n"
+                                        "Driver=PostgreSQL Unicode\n"
+                                        "Servername=%3\n"
+                                        "Port=%4\n"
+                                        "Username=postgres\n"
+                                        "\n"
+                                        "[%2]\n"
+                                        "Driver=PostgreSQL Unicode\n"
+                                        "Servername=%3\n"
+                                        "Port=%4\n"
+                                        "Database=postgres\n"
+                                        "Username=postgres\n")
+                             .arg(dsn(), kAdminDsn, host, port));
+    TestConnection admin(*this, kAdminDsn);
+    run(admin.db(), QStringLiteral("CREATE DATABASE %1").arg(dbsetup::quoteName(pgDatabase_)));
+}
+
+void TestDb::dropPostgresDatabase() noexcept
+{
+    if (pgDatabase_.isEmpty() || missing_)
+        return;
+    try {
+        TestConnection admin(*this, kAdminDsn);
+        // FORCE ends what the test left connected (or a lost session).
+        run(admin.db(),
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbsetup::quoteName(pgDatabase_)));
+        for (const QString &role : std::as_const(pgRoles_))
+            run(admin.db(), QStringLiteral("DROP ROLE IF EXISTS %1").arg(dbsetup::quoteName(role)));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "TestDb: cannot drop %s: %s\n", qPrintable(pgDatabase_), e.what());
+    }
+    pgDatabase_.clear();
+    pgRoles_.clear();
+}
+
+namespace
+{
+void restoreEnv(const char *name, bool had, const QByteArray &value)
+{
+    if (had)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+}
+} // namespace
 
 TestDb::~TestDb()
 {
+    const bool active = qgetenv("ODBCINI") == odbcIni().toLocal8Bit();
+    const bool hadIni = qEnvironmentVariableIsSet("ODBCINI"),
+               hadSysIni = qEnvironmentVariableIsSet("ODBCSYSINI"),
+               hadDatabase = qEnvironmentVariableIsSet("PGDATABASE");
+    const QByteArray ini = qgetenv("ODBCINI"), sysIni = qgetenv("ODBCSYSINI"),
+                     database = qgetenv("PGDATABASE");
+    dropPostgresDatabase(); // activates this database's files for a moment
     // Leave the environment as found unless a newer TestDb has taken it over.
-    if (qgetenv("ODBCINI") != odbcIni().toLocal8Bit())
+    if (!active) {
+        restoreEnv("ODBCINI", hadIni, ini);
+        restoreEnv("ODBCSYSINI", hadSysIni, sysIni);
+        restoreEnv("PGDATABASE", hadDatabase, database);
         return;
-    if (hadOdbcIni_)
-        qputenv("ODBCINI", previousOdbcIni_);
-    else
-        qunsetenv("ODBCINI");
-    if (hadOdbcSysIni_)
-        qputenv("ODBCSYSINI", previousOdbcSysIni_);
-    else
-        qunsetenv("ODBCSYSINI");
+    }
+    restoreEnv("ODBCINI", hadOdbcIni_, previousOdbcIni_);
+    restoreEnv("ODBCSYSINI", hadOdbcSysIni_, previousOdbcSysIni_);
+    restoreEnv("PGDATABASE", hadPgDatabase_, previousPgDatabase_);
 }
 
 QString TestDb::databaseFile() const
 {
-    return dir_.filePath(QStringLiteral("toxbase.sqlite"));
+    return isPostgres() ? QString() : dir_.filePath(QStringLiteral("toxbase.sqlite"));
 }
 
 QString TestDb::odbcIni() const
@@ -89,14 +224,86 @@ void TestDb::activate() const
 {
     qputenv("ODBCINI", odbcIni().toLocal8Bit());
     qputenv("ODBCSYSINI", dir_.path().toLocal8Bit());
+    if (isPostgres())
+        qputenv("PGDATABASE", pgDatabase_.toUtf8());
+}
+
+void TestDb::pointAtMissingDatabase()
+{
+    if (isPostgres()) {
+        dropPostgresDatabase();
+        missing_ = true;
+        pgDatabase_ = QStringLiteral("toxbase_missing_") + randomWord(10);
+        activate();
+        return;
+    }
+    QFile ini(odbcIni());
+    if (!ini.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + odbcIni().toStdString());
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    text.replace(QRegularExpression(QStringLiteral("Database=[^\n]*")),
+                 QStringLiteral("Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1"));
+    writeFile(odbcIni(), text);
+}
+
+void TestDb::setBusyTimeout(int ms)
+{
+    if (!isPostgres())
+        writeSqliteDsn(ms);
+}
+
+QString TestDb::generatePassword()
+{
+    return randomWord(24);
+}
+
+QString TestDb::createRole(const QString &name, const QString &password, Rights rights)
+{
+    if (!isPostgres()) {
+        if (rights != Rights::Desk)
+            throw std::logic_error("SQLite has no rights to restrict");
+        return name;
+    }
+    const QString role = name + QLatin1Char('_') + randomWord(8);
+    {
+        TestConnection admin(*this, kAdminDsn);
+        run(admin.db(), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
+                            .arg(dbsetup::quoteName(role), literal(password)));
+    }
+    pgRoles_ << role;
+    TestConnection c(*this);
+    if (rights == Rights::Desk) {
+        dbsetup::grantDeskRights(c.db(), role);
+    } else if (rights == Rights::ReadOnly) {
+        const QString who = dbsetup::quoteName(role);
+        run(c.db(),
+            QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(dbsetup::quoteName(pgDatabase_), who));
+        run(c.db(), QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(who));
+        run(c.db(), QStringLiteral("GRANT SELECT ON %1 TO %2")
+                        .arg(dbsetup::tableNames().join(QStringLiteral(", ")), who));
+    }
+    return role;
+}
+
+void TestDb::advanceKeys() const
+{
+    if (!isPostgres())
+        return;
+    exec(QStringLiteral(
+        "DO $$ DECLARE r record; m bigint; BEGIN "
+        "FOR r IN SELECT a.attrelid::regclass AS tbl, a.attname AS col FROM pg_attribute a "
+        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE a.attidentity <> '' AND n.nspname = current_schema() LOOP "
+        "EXECUTE format('SELECT max(%I) FROM %s', r.col, r.tbl) INTO m; "
+        "IF m IS NOT NULL THEN PERFORM setval(pg_get_serial_sequence(r.tbl::text, r.col), m); END IF; "
+        "END LOOP; END $$"));
 }
 
 void TestDb::exec(const QString &sql) const
 {
     TestConnection c(*this);
-    QSqlQuery q(c.db());
-    if (!q.exec(sql))
-        throw std::runtime_error((q.lastError().text() + QStringLiteral("\nSQL: ") + sql).toStdString());
+    run(c.db(), sql);
 }
 
 QVariant TestDb::scalar(const QString &sql) const
@@ -111,11 +318,13 @@ QVariant TestDb::scalar(const QString &sql) const
     return q.value(0);
 }
 
-TestConnection::TestConnection(const TestDb &testDb) : name_(uniqueConnectionName())
+TestConnection::TestConnection(const TestDb &testDb) : TestConnection(testDb, testDb.dsn()) {}
+
+TestConnection::TestConnection(const TestDb &testDb, const QString &dsn) : name_(uniqueConnectionName())
 {
     testDb.activate();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
-    db_.setDatabaseName(testDb.dsn());
+    db_.setDatabaseName(dsn);
     if (!db_.open()) {
         const QString message = db_.lastError().text();
         db_ = QSqlDatabase();

@@ -1,12 +1,20 @@
 #pragma once
 
-// A throwaway toxbase database for one test: its own SQLite file and its own
-// ODBC configuration (ODBCINI, ODBCSYSINI) in a temporary folder, so the code
-// under test opens the data source "toxbase" exactly as in production, through
-// the real driver manager and driver, and never sees the user's files.
+// A throwaway toxbase database for one test, behind its own ODBC
+// configuration (ODBCINI, ODBCSYSINI) in a temporary folder, so the code under
+// test opens the data source "toxbase" exactly as in production, through the
+// real driver manager and driver, and never sees the user's files.
+//
+// The backend is SQLite (its own file) unless TOXBASE_TEST_BACKEND=postgres:
+// then every TestDb is a fresh database of its own on the test cluster that
+// scripts/pg-cluster starts (TOXBASE_TEST_PG_HOST, TOXBASE_TEST_PG_PORT),
+// reached through the PostgreSQL Unicode ODBC driver as the trusted superuser
+// "postgres", and dropped again by the destructor. Its name travels in
+// PGDATABASE, which activate() sets along with ODBCINI (see testdb.cpp).
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -14,10 +22,16 @@ class TestDb
 {
   public:
     enum class Fill {
-        Bare,  // data source and empty file only, no tables
+        Bare,  // data source and empty database only, no tables
         Empty, // schema, no rows
         Demo,  // schema and demo data
         Cases, // schema and `cases` generated cases
+    };
+    enum class Backend { SQLite, PostgreSQL };
+    enum class Rights {
+        Desk,     // what a desk of the shared database gets (dbsetup::grantDeskRights)
+        ReadOnly, // connect and read the tables, nothing else
+        None,     // a login of the server with no grant on this database
     };
 
     explicit TestDb(Fill fill = Fill::Demo, int cases = 0, quint32 seed = 1);
@@ -25,14 +39,46 @@ class TestDb
     TestDb(const TestDb &) = delete;
     TestDb &operator=(const TestDb &) = delete;
 
+    // The backend TOXBASE_TEST_BACKEND chooses for this run.
+    static Backend chosenBackend();
+    Backend backend() const { return backend_; }
+    bool isPostgres() const { return backend_ == Backend::PostgreSQL; }
+
     QString dsn() const { return QStringLiteral("toxbase"); }
     QString dir() const { return dir_.path(); }
+    // SQLite: the database file. PostgreSQL: empty.
     QString databaseFile() const;
+    // PostgreSQL: the database's name on the cluster. SQLite: empty.
+    QString databaseName() const { return pgDatabase_; }
     QString odbcIni() const;
 
     // Points ODBCINI/ODBCSYSINI at this database again; the constructor does
     // it, so this matters only while several TestDb objects live at once.
     void activate() const;
+
+    // Points the data source at a database that does not exist (SQLite: a
+    // file in a missing folder, not to be created; PostgreSQL: a database name
+    // the cluster lacks, this one's being dropped), so every login fails.
+    void pointAtMissingDatabase();
+
+    // SQLite: how long (ms) a connection opened from now on waits for another
+    // program's lock (the data source's Timeout). PostgreSQL has the
+    // program's own lock_timeout; nothing changes there.
+    void setBusyTimeout(int ms);
+
+    // A LOGIN role with the given password and rights on this database; the
+    // name is made unique on the cluster (roles are shared by all its
+    // databases) and returned. Dropped with the database. SQLite knows no
+    // users: the name comes back unchanged and any password is accepted, so
+    // only Rights::Desk can be asked for there.
+    QString createRole(const QString &name, const QString &password, Rights rights = Rights::Desk);
+    // A password made for this run only.
+    static QString generatePassword();
+
+    // After rows were inserted with explicit keys: PostgreSQL's identity
+    // sequences do not follow them, so later generated keys would collide.
+    // Moves every key sequence past the largest key; nothing to do on SQLite.
+    void advanceKeys() const;
 
     // Run on a separate short-lived connection, as another program would.
     // Both throw std::runtime_error with the database's message on failure.
@@ -40,13 +86,22 @@ class TestDb
     QVariant scalar(const QString &sql) const;
 
   private:
+    void writeSqliteDsn(int busyTimeoutMs);
+    void createPostgresDatabase();
+    void dropPostgresDatabase() noexcept;
+
     QTemporaryDir dir_;
-    QByteArray previousOdbcIni_, previousOdbcSysIni_;
-    bool hadOdbcIni_ = false, hadOdbcSysIni_ = false;
+    Backend backend_;
+    QString pgDatabase_;
+    bool missing_ = false;
+    QStringList pgRoles_;
+    QByteArray previousOdbcIni_, previousOdbcSysIni_, previousPgDatabase_;
+    bool hadOdbcIni_ = false, hadOdbcSysIni_ = false, hadPgDatabase_ = false;
 };
 
 // An open QODBC connection to the active TestDb, under a unique name, closed
-// and removed when it goes out of scope.
+// and removed when it goes out of scope. The admin connection reaches the
+// cluster's maintenance database "postgres" instead (PostgreSQL only).
 class TestConnection
 {
   public:
@@ -58,6 +113,8 @@ class TestConnection
     QSqlDatabase &db() { return db_; }
 
   private:
+    friend class TestDb;
+    TestConnection(const TestDb &testDb, const QString &dsn);
     QString name_;
     QSqlDatabase db_;
 };

@@ -4,7 +4,6 @@
 #include "errors.h"
 #include "testdb.h"
 
-#include <QFile>
 #include <QtTest>
 #include <memory>
 
@@ -14,6 +13,15 @@ class TestDataModule : public QObject
 
     QStringList m_reports;
     int m_prompts = 0;
+    QString m_user, m_password;
+
+    // The desk's account: on PostgreSQL a real role with the desk's rights
+    // and a password made for this run; SQLite takes any.
+    void deskAccount(TestDb &db)
+    {
+        m_password = TestDb::generatePassword();
+        m_user = db.createRole(QStringLiteral("desk"), m_password);
+    }
 
     std::unique_ptr<TDataModule2> make(int acceptedLogins = 1000)
     {
@@ -22,8 +30,8 @@ class TestDataModule : public QObject
         return std::make_unique<TDataModule2>(
             [this, acceptedLogins](QString &user, QString &password) {
                 ++m_prompts;
-                user = QStringLiteral("desk");
-                password = QStringLiteral("secret");
+                user = m_user;
+                password = m_password;
                 return m_prompts <= acceptedLogins;
             },
             [this](const QString &m) { m_reports << m; });
@@ -33,6 +41,7 @@ private slots:
     void opensEveryDatasetOnItsFirstRow()
     {
         TestDb db(TestDb::Fill::Demo);
+        deskAccount(db);
         auto dm = make();
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
         QCOMPARE(m_prompts, 1);
@@ -91,6 +100,7 @@ private slots:
     void aFailingDatasetIsShownAndSkipped()
     {
         TestDb db(TestDb::Fill::Demo);
+        deskAccount(db);
         db.exec("DROP TABLE акты");
         auto dm = make();
         // The acts table and the visits query fail; everything else opens.
@@ -105,16 +115,10 @@ private slots:
 
     void unreachableDatabaseAsksAgainUntilCancel()
     {
-        TestDb db(TestDb::Fill::Bare);
-        // Point the data source at a folder that does not exist.
-        QFile ini(db.odbcIni());
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(ini.readAll());
-        ini.close();
-        text.replace(QRegularExpression("Database=[^\n]*"), "Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1");
-        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(text.toUtf8());
-        ini.close();
+        // A real account, so that only the missing database makes logins fail.
+        TestDb db(TestDb::Fill::Empty);
+        deskAccount(db);
+        db.pointAtMissingDatabase();
 
         auto dm = make(2);
         QCOMPARE(m_prompts, 3);        // two tries and the Cancel
@@ -127,10 +131,11 @@ private slots:
     void passwordIsNotKept()
     {
         TestDb db(TestDb::Fill::Empty);
+        deskAccount(db);
         auto dm = make();
         QVERIFY(dm->ADOConnection1->isOpen());
         QCOMPARE(dm->ADOConnection1->database().password(), QString());
-        QCOMPARE(dm->ADOConnection1->userName(), QString("desk"));
+        QCOMPARE(dm->ADOConnection1->userName(), m_user);
     }
 };
 

@@ -1,5 +1,8 @@
-// The dataset layer on a real SQLite file through unixODBC and the SQLite ODBC driver.
+// The dataset layer on a real database through unixODBC: an SQLite file with
+// the SQLite ODBC driver, or a PostgreSQL database with its Unicode driver
+// (TOXBASE_TEST_BACKEND=postgres).
 #include "connection.h"
+#include "dbsetup.h"
 #include "datamodule2.h"
 #include "dataset.h"
 #include "datasource.h"
@@ -43,6 +46,12 @@ class TestDataset : public QObject
         ds->setTableName(t);
         return ds;
     }
+    bool onPostgres() const { return m_db->backend() == TestDb::Backend::PostgreSQL; }
+    // A table of the test's own, written like db/schema.sql.
+    void createTable(const QString &sql)
+    {
+        m_db->exec(dbsetup::renderSchema(sql, onPostgres() ? dbsetup::Flavour::PostgreSQL : dbsetup::Flavour::SQLite));
+    }
     std::unique_ptr<Dataset> query(const QString &name, const QString &sql)
     {
         auto ds = std::make_unique<Dataset>(Dataset::Kind::Query, name, m_conn.get());
@@ -57,6 +66,7 @@ class TestDataset : public QObject
                    "(10, 2, 'Петров', '2004-01-12 00:00:00'),"
                    "(11, 1, 'Иванов', '2004-01-12 10:30:00'),"
                    "(12, 1, 'Сидоров', NULL)");
+        m_db->advanceKeys();
     }
 
 private slots:
@@ -213,12 +223,13 @@ private slots:
 
     void refusedPostKeepsValues()
     {
-        m_db->exec("CREATE TABLE strict_t (ID INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL)");
+        createTable("CREATE TABLE strict_t (ID INTEGER PRIMARY KEY AUTOINCREMENT, n TEXT NOT NULL)");
         auto ds = table("ADOTable9", "strict_t");
         ds->open();
         ds->insert();
         ds->setValue("ID", 5);
-        QVERIFY(errorOf([&] { ds->post(); }).contains("NOT NULL"));
+        const QString refusal = errorOf([&] { ds->post(); });
+        QVERIFY2(refusal.contains(onPostgres() ? "violates not-null constraint" : "NOT NULL"), qPrintable(refusal));
         QCOMPARE(ds->state(), DatasetState::Insert);
         QCOMPARE(ds->value("ID").toInt(), 5);
         ds->setValue("n", "есть");
@@ -287,10 +298,11 @@ private slots:
 
     void failedDetailPostStopsMasterMove()
     {
-        m_db->exec("CREATE TABLE m (ID INTEGER PRIMARY KEY AUTOINCREMENT)");
-        m_db->exec("CREATE TABLE d (K INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, v TEXT CHECK (v <> 'плохо'))");
+        createTable("CREATE TABLE m (ID INTEGER PRIMARY KEY AUTOINCREMENT)");
+        createTable("CREATE TABLE d (K INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, v TEXT CHECK (v <> 'плохо'))");
         m_db->exec("INSERT INTO m (ID) VALUES (1),(2)");
         m_db->exec("INSERT INTO d (L, v) VALUES (1,'a'),(2,'b')");
+        m_db->advanceKeys();
         auto master = table("M", "m");
         DataSource src("S");
         src.setDataset(master.get());
@@ -300,7 +312,8 @@ private slots:
         detail->open();
         detail->edit();
         detail->setValue("v", "плохо");
-        QVERIFY(errorOf([&] { master->next(); }).contains("CHECK"));
+        const QString refusal = errorOf([&] { master->next(); });
+        QVERIFY2(refusal.contains(onPostgres() ? "violates check constraint" : "CHECK"), qPrintable(refusal));
         QCOMPARE(master->currentIndex(), 0);
         QCOMPARE(detail->state(), DatasetState::Edit);
         QCOMPARE(detail->value("v").toString(), QString("плохо"));
@@ -429,7 +442,7 @@ private slots:
     {
         auto q = query("ADOQuery1", "SELECT * FROM нет_таблицы");
         const QString e = errorOf([&] { q->open(); });
-        QVERIFY2(e.contains("no such table"), qPrintable(e));
+        QVERIFY2(e.contains(onPostgres() ? "relation \"нет_таблицы\" does not exist" : "no such table"), qPrintable(e));
         QVERIFY(!q->isActive());
         fillSmall();
         q->clearSql();
@@ -509,6 +522,11 @@ private slots:
         QVERIFY(q->canModify());
         QCOMPARE(q->field(0).name, QString("Всего_имеется"));
         QCOMPARE(q->field(7).name, QString("Код"));
+        // Forms find a field by the name the statement gives it. PostgreSQL
+        // keeps only the first 63 bytes of a name, and this one is longer.
+        if (onPostgres())
+            QEXPECT_FAIL("", "PostgreSQL reports the name cut to 63 bytes; fieldIndex() does not match it", Continue);
+        QCOMPARE(q->fieldIndex("МинимальныйМаксимальный_нормт_запас"), 5);
         q->last();
         q->edit();
         q->setAsNumber("Всего_имеется", q->asNumber("Всего_имеется") + 3);

@@ -1,0 +1,301 @@
+// Two desks on one database: each its own Connection and Dataset on the same
+// table, as two copies of the program would be. What one desk does must never
+// be silently overwritten by the other, a lock held elsewhere must end in a
+// message and not a hang, and on PostgreSQL a restarted server, a role
+// without rights and a wrong password must each come back as an error the
+// desk can live with.
+#include "connection.h"
+#include "datamodule2.h"
+#include "dataset.h"
+#include "errors.h"
+#include "testdb.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace
+{
+// How a call failed: the kind of the error and its message.
+struct Failure {
+    QString kind;
+    QString message;
+};
+
+Failure failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ConflictError &e) {
+        return {QStringLiteral("ConflictError"), e.message()};
+    } catch (const DatasetError &e) {
+        return {QStringLiteral("DatasetError"), e.message()};
+    } catch (const DatabaseError &e) {
+        return {QStringLiteral("DatabaseError"), e.message()};
+    } catch (const TbError &e) {
+        return {QStringLiteral("TbError"), e.message()};
+    }
+    return {QStringLiteral("none"), QString()};
+}
+} // namespace
+
+class TestConcurrency : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    QString m_user, m_password;
+    std::vector<std::unique_ptr<Connection>> m_desks;
+
+    bool onPostgres() const { return m_db->backend() == TestDb::Backend::PostgreSQL; }
+
+    // A desk of its own: the program's connection, opened with the desk's account.
+    Connection *desk()
+    {
+        auto c = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
+        c->setConnectionString(TDataModule2::ConnectionString);
+        c->openWith(m_user, m_password);
+        m_desks.push_back(std::move(c));
+        return m_desks.back().get();
+    }
+    static std::unique_ptr<Dataset> registerOn(Connection *c, const QString &name)
+    {
+        auto ds = std::make_unique<Dataset>(Dataset::Kind::Table, name, c);
+        ds->setTableName(QStringLiteral("T"));
+        ds->open();
+        return ds;
+    }
+    // Makes the row with the given key current; the rows are few.
+    static void goTo(Dataset &ds, int key)
+    {
+        ds.first();
+        while (!ds.eof() && ds.value(QStringLiteral("Код_записи")).toInt() != key)
+            ds.next();
+        QVERIFY2(ds.value(QStringLiteral("Код_записи")).toInt() == key, qPrintable(QString::number(key)));
+    }
+    QVariant stored(const QString &field, int key) const
+    {
+        return m_db->scalar(QStringLiteral("SELECT %1 FROM T WHERE Код_записи=%2").arg(field).arg(key));
+    }
+
+  private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
+        // A short wait for SQLite's locks, so that the lock test is quick;
+        // PostgreSQL has the program's own lock_timeout.
+        m_db->setBusyTimeout(2000);
+        m_password = TestDb::generatePassword();
+        m_user = m_db->createRole(QStringLiteral("desk"), m_password);
+        m_db->exec("INSERT INTO diagnoz (ID, Название) VALUES (1,'Алкоголь'),(2,'Грибы')");
+        m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного, часть, дата_отравления) VALUES "
+                   "(10, 1, 'Петров', 'в/ч 1', '2004-01-12 00:00:00'),"
+                   "(11, 1, 'Иванов', 'в/ч 2', '2004-01-12 10:30:00'),"
+                   "(12, 2, 'Сидоров', 'в/ч 3', NULL)");
+        m_db->advanceKeys();
+    }
+    void cleanup()
+    {
+        m_desks.clear();
+        m_db.reset();
+    }
+
+    // (a) Both desks change the same field of the same row: the later post
+    // is refused, the earlier value stays, the later desk keeps its typing.
+    void conflictingPostRefused_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::newRow("text") << 10 << "ФИО_больного" << QVariant("Петров-Водкин") << QVariant("Петровский");
+        QTest::newRow("number") << 11 << "Код_болезни" << QVariant(2) << QVariant(1000);
+        QTest::newRow("date") << 10 << "дата_отравления"
+                              << QVariant(QDateTime(QDate(2004, 1, 13), QTime(8, 0)))
+                              << QVariant(QDateTime(QDate(2005, 2, 1), QTime(0, 0)));
+        QTest::newRow("empty date") << 12 << "дата_отравления"
+                                    << QVariant(QDateTime(QDate(2006, 3, 4), QTime(0, 0)))
+                                    << QVariant(QDateTime(QDate(2007, 5, 6), QTime(0, 0)));
+    }
+    void conflictingPostRefused()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        auto a = registerOn(desk(), "DeskA");
+        auto b = registerOn(desk(), "DeskB");
+        goTo(*a, key);
+        goTo(*b, key);
+        const QString otherBefore = stored("часть", key).toString();
+
+        b->edit();
+        b->setValue(field, second);
+        a->edit();
+        a->setValue(field, first);
+        a->post();
+        QCOMPARE(stored(field, key), a->value(field));
+
+        const Failure f = failureOf([&] { b->post(); });
+        QCOMPARE(f.kind, QString("ConflictError"));
+        QVERIFY2(f.message.startsWith("DeskB: Запись изменена другим пользователем"), qPrintable(f.message));
+        // Nothing of the first desk's is overwritten.
+        QCOMPARE(stored(field, key), a->value(field));
+        QCOMPARE(stored("часть", key).toString(), otherBefore);
+        // The refused desk still has what it typed.
+        QCOMPARE(b->state(), DatasetState::Edit);
+        QCOMPARE(b->value(field).toString(), second.toString());
+        b->cancel();
+        b->refresh();
+        QCOMPARE(b->state(), DatasetState::Browse);
+        QCOMPARE(b->value("Код_записи").toInt(), key);
+        QCOMPARE(b->value(field), a->value(field));
+        QCOMPARE(b->value(field).toString(), first.toString());
+    }
+
+    // (b) The row the desk is editing was deleted at the other desk.
+    void deletedRowReported()
+    {
+        auto a = registerOn(desk(), "DeskA");
+        auto b = registerOn(desk(), "DeskB");
+        goTo(*a, 11);
+        goTo(*b, 11);
+        b->edit();
+        b->setValue("ФИО_больного", "Иванов-Петров");
+        a->remove();
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T WHERE Код_записи=11").toInt(), 0);
+
+        const Failure f = failureOf([&] { b->post(); });
+        QCOMPARE(f.kind, QString("ConflictError"));
+        QCOMPARE(f.message, QString("DeskB: Запись удалена другим пользователем; изменения не записаны"));
+        QCOMPARE(b->state(), DatasetState::Edit);
+        QCOMPARE(b->value("ФИО_больного").toString(), QString("Иванов-Петров"));
+        QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+        b->cancel();
+        b->refresh();
+        QCOMPARE(b->recordCount(), 2);
+        for (int i = 0; i < b->recordCount(); ++i)
+            QVERIFY(b->rowValue(i, b->fieldIndex("Код_записи")).toInt() != 11);
+    }
+
+    // (c) Another desk holds the row in an open transaction: the post waits a
+    // bounded time and says so, keeps the typing, and goes through once the
+    // other desk is done.
+    void lockWaitEndsInAnError()
+    {
+        auto b = registerOn(desk(), "DeskB");
+        goTo(*b, 10);
+        b->edit();
+        b->setValue("часть", "в/ч 44866");
+
+        TestConnection other(*m_db);
+        QVERIFY(other.db().transaction());
+        QSqlQuery hold(other.db());
+        QVERIFY2(hold.exec("UPDATE T SET ФИО_больного='Петров (занят)' WHERE Код_записи=10"),
+                 qPrintable(hold.lastError().text()));
+
+        QElapsedTimer timer;
+        timer.start();
+        const Failure f = failureOf([&] { b->post(); });
+        const qint64 waited = timer.elapsed();
+        QCOMPARE(f.kind, QString("DatabaseError"));
+        QVERIFY2(f.message.contains("занята другим пользователем"), qPrintable(f.message));
+        QVERIFY2(waited < 15000, qPrintable(QString::number(waited)));
+        // It did wait for the lock rather than fail at once for another reason.
+        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        QCOMPARE(b->state(), DatasetState::Edit);
+        QCOMPARE(b->value("часть").toString(), QString("в/ч 44866"));
+
+        QVERIFY(other.db().rollback());
+        b->post();
+        QCOMPARE(b->state(), DatasetState::Browse);
+        QCOMPARE(stored("часть", 10).toString(), QString("в/ч 44866"));
+        QCOMPARE(stored("ФИО_больного", 10).toString(), QString("Петров"));
+    }
+
+    // (d) The server restarts under a pending edit: the post fails, the
+    // typing stays; the next post connects again, asking for the login once.
+    void serverRestartUnderPendingEdit()
+    {
+        if (!onPostgres())
+            QSKIP("an embedded database has no server to restart");
+        Connection *c = desk();
+        int prompts = 0;
+        c->setLoginPrompt([&](QString &user, QString &password) {
+            ++prompts;
+            user = m_user;
+            password = m_password;
+            return true;
+        });
+        auto b = registerOn(c, "DeskB");
+        goTo(*b, 11);
+        b->edit();
+        b->setValue("ФИО_больного", "Иванов (после перезапуска)");
+
+        QProcess ctl;
+        ctl.setProcessChannelMode(QProcess::MergedChannels);
+        ctl.start(qEnvironmentVariable("TOXBASE_TEST_PG_CTL"),
+                  {"-D", qEnvironmentVariable("TOXBASE_TEST_PG_DATA"), "-m", "fast", "-w", "restart"});
+        QVERIFY(ctl.waitForFinished(60000));
+        QVERIFY2(ctl.exitStatus() == QProcess::NormalExit && ctl.exitCode() == 0, ctl.readAll().constData());
+
+        const Failure f = failureOf([&] { b->post(); });
+        QVERIFY2(f.kind == "DatabaseError", qPrintable(f.kind + ": " + f.message));
+        QVERIFY(!f.message.isEmpty());
+        QCOMPARE(prompts, 0);
+        QCOMPARE(b->state(), DatasetState::Edit);
+        QCOMPARE(b->value("ФИО_больного").toString(), QString("Иванов (после перезапуска)"));
+
+        b->post();
+        QCOMPARE(prompts, 1);
+        QVERIFY(c->isOpen());
+        QCOMPARE(b->state(), DatasetState::Browse);
+        QCOMPARE(stored("ФИО_больного", 11).toString(), QString("Иванов (после перезапуска)"));
+    }
+
+    // (e) A role the server gives no UPDATE on T: the post comes back as the
+    // server's refusal and the dataset goes on working. A wrong password is
+    // refused at the login.
+    void serverRefusals()
+    {
+        if (!onPostgres())
+            QSKIP("an embedded database has no roles");
+        const QString readerPassword = TestDb::generatePassword();
+        const QString reader = m_db->createRole("reader", readerPassword, TestDb::Rights::ReadOnly);
+        Connection c(QStringLiteral("ADOConnection1"));
+        c.setConnectionString(TDataModule2::ConnectionString);
+        c.openWith(reader, readerPassword);
+        auto ds = registerOn(&c, "ADOTable1");
+        QCOMPARE(ds->recordCount(), 3);
+        goTo(*ds, 12);
+        ds->edit();
+        ds->setValue("ФИО_больного", "Сидоров-Чужой");
+        const Failure f = failureOf([&] { ds->post(); });
+        QCOMPARE(f.kind, QString("DatabaseError"));
+        QVERIFY2(f.message.contains("permission denied for table t"), qPrintable(f.message));
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        QCOMPARE(stored("ФИО_больного", 12).toString(), QString("Сидоров"));
+        ds->cancel();
+        QVERIFY(c.isOpen());
+        ds->refresh();
+        QCOMPARE(ds->recordCount(), 3);
+        ds->first();
+        ds->next();
+        QCOMPARE(ds->value("ФИО_больного").toString(), QString("Иванов"));
+
+        Connection wrong(QStringLiteral("ADOConnection1"));
+        wrong.setConnectionString(TDataModule2::ConnectionString);
+        const Failure w = failureOf([&] { wrong.openWith(m_user, m_password + "x"); });
+        QCOMPARE(w.kind, QString("DatabaseError"));
+        QVERIFY2(w.message.contains("password authentication failed"), qPrintable(w.message));
+        QVERIFY(!wrong.isOpen());
+        wrong.openWith(m_user, m_password);
+        QVERIFY(wrong.isOpen());
+    }
+};
+
+QTEST_MAIN(TestConcurrency)
+#include "test_concurrency.moc"
