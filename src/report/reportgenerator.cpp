@@ -147,6 +147,10 @@ void ReportGenerator::placeItem(const ReportItem &item, double originX, int orig
     } else {
         size = QSizeF(item.width, measureText(p.text, p.font, item.wordWrap, item.width).height());
     }
+    // A band holds its items: what would run past its right edge (the right
+    // margin) is cut there rather than running off the paper.
+    if (x + size.width() > rightEdge)
+        size.setWidth(qMax(0.0, rightEdge - x));
     p.rect = QRectF(x, y, size.width(), size.height());
     m_page.primitives.push_back(std::move(p));
 }

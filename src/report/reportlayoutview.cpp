@@ -39,7 +39,7 @@ QString designText(const ReportItem &item)
     case ItemKind::DateTime:
         return QStringLiteral("(Дата и время)");
     case ItemKind::DetailCount:
-        return QStringLiteral("(Число записей)");
+        return QStringLiteral("(Число)");
     }
     return {};
 }
@@ -99,10 +99,13 @@ ReportPage layoutDrawing(const ReportDefinition &def)
                                        captionFont, false, band.name);
             caption.rect.moveBottom(r.bottom() - 2);
             page.primitives.push_back(caption);
-            for (const ReportItem &item : band.items)
-                page.primitives.push_back(textAt(r.left() + item.left, r.top() + item.top, designText(item),
-                                                 item.font.value_or(def.font), item.whiteBackground,
-                                                 item.name));
+            for (const ReportItem &item : band.items) {
+                Primitive p = textAt(r.left() + item.left, r.top() + item.top, designText(item),
+                                     item.font.value_or(def.font), item.whiteBackground, item.name);
+                // Cut at the band's edge, as the generated pages are.
+                p.rect.setRight(qMin(p.rect.right(), r.right()));
+                page.primitives.push_back(p);
+            }
             y += qRound(band.height);
         }
     }

@@ -51,15 +51,22 @@ void renderPage(QPainter &painter, const ReportPage &page, double pixelsPerMm)
             painter.drawRect(r);
             break;
         }
-        case Primitive::Kind::Text:
+        case Primitive::Kind::Text: {
             if (p.whiteBackground)
                 painter.fillRect(r, Qt::white);
+            painter.save();
+            // The text stays inside its item, which fits it unless it was cut
+            // at a band's edge; a tenth of a millimetre spares the glyphs' ink.
+            painter.setClipRect(r.adjusted(-UnitsPerTenth, -UnitsPerTenth, UnitsPerTenth, UnitsPerTenth),
+                                Qt::IntersectClip);
             painter.setFont(layoutFont(p.font));
             painter.setPen(p.font.colour);
             painter.drawText(
                 r, int(p.alignment) | Qt::TextDontClip | (p.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine),
                 p.text);
+            painter.restore();
             break;
+        }
         }
     }
     painter.restore();

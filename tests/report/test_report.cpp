@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -131,6 +132,7 @@ class TestReport : public QObject
     void dateTimeText();
     void missingColumnsPrintBlank_data();
     void missingColumnsPrintBlank();
+    void longTextStopsAtTheRightMargin();
     void secondPreviewWhileGeneratingIsIgnored();
     void previewWindow();
     void savedPagesLoadBack();
@@ -394,6 +396,47 @@ void TestReport::missingColumnsPrintBlank()
     }
 }
 
+void TestReport::longTextStopsAtTheRightMargin()
+{
+    CasesFixture f(1);
+    const QString longText =
+        QStringLiteral("Острое отравление неустановленным веществом ").repeated(6).trimmed();
+    f.db().exec(QStringLiteral("UPDATE T SET диагноз = '%1'").arg(longText));
+    f.dm()->ADOQuery1->close();
+    f.dm()->ADOQuery1->open();
+    TForm13 form(f.dm());
+    const std::optional<ReportPages> out = form.QuickRep1->generate();
+    QVERIFY(out);
+    const ReportPage &page = out->pages[0];
+    const Primitive *diagnosis = page.first("QRDBText3");
+    QVERIFY(diagnosis);
+    QCOMPARE(diagnosis->text, longText);
+    QVERIFY(measureText(longText, diagnosis->font).width() > 2059 - 1053);
+    // Cut at the right margin: 100 + 1959 tenths.
+    QCOMPARE(diagnosis->rect.right(), 2059.0);
+
+    // Painted, the text reaches the margin and nothing lies beyond it.
+    const double pxPerMm = 4;
+    QImage image(qRound(215.9 * pxPerMm), qRound(279.4 * pxPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        renderPage(painter, page, pxPerMm);
+    }
+    const int margin = qRound(205.9 * pxPerMm);
+    const int top = qRound(diagnosis->rect.top() / 10 * pxPerMm),
+              bottom = qRound(diagnosis->rect.bottom() / 10 * pxPerMm);
+    int inkBefore = 0, inkBeyond = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = margin - 40; x < margin - 1; ++x)
+            inkBefore += qGray(image.pixel(x, y)) < 128;
+        for (int x = margin + 2; x < image.width(); ++x)
+            inkBeyond += qGray(image.pixel(x, y)) < 250;
+    }
+    QVERIFY(inkBefore > 0);
+    QCOMPARE(inkBeyond, 0);
+}
+
 void TestReport::secondPreviewWhileGeneratingIsIgnored()
 {
     CasesFixture f(30);
@@ -583,13 +626,11 @@ void TestReport::pdfExport()
     for (int i = 0; i < 23; ++i)
         QVERIFY2(text.contains(f.rows()[size_t(i)].diagnosis), qPrintable(f.rows()[size_t(i)].diagnosis));
 
-    // It rasterises as a letter page; docs/screens keeps a look at it.
+    // It rasterises as a letter page.
     const QString png = dir.filePath("page");
     run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", path, png});
     QImage image(png + ".png");
     QCOMPARE(image.size(), QSize(680, 880));
-    if (qEnvironmentVariableIsSet("TOXBASE_SCREENS_DIR"))
-        image.save(qEnvironmentVariable("TOXBASE_SCREENS_DIR") + "/period-report.png");
 }
 
 void TestReport::layoutDrawingShowsTheDesign()
@@ -686,12 +727,6 @@ void TestReport::forms()
     QCOMPARE(f.dm()->ADOQuery1->sqlText(), form14.Memo1->toPlainText());
     QVERIFY(f.dm()->ADOQuery1->isActive());
     QVERIFY(form14.isVisible());
-
-    if (qEnvironmentVariableIsSet("TOXBASE_SCREENS_DIR")) {
-        const QString dirPath = qEnvironmentVariable("TOXBASE_SCREENS_DIR");
-        form13.grab().save(dirPath + "/form13.png");
-        form14.grab().save(dirPath + "/form14.png");
-    }
 }
 
 QTEST_MAIN(TestReport)
