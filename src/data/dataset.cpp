@@ -393,26 +393,29 @@ void Dataset::settle()
         cancel();
 }
 
-void Dataset::first()
+bool Dataset::beginMove()
 {
     requireActive();
     settleDetails();
     settle();
-    if (m_view.empty())
-        setCurrent(-1, true, true);
-    else
+    if (!m_view.empty())
+        return true;
+    setCurrent(-1, true, true);
+    return false;
+}
+
+void Dataset::first()
+{
+    if (beginMove())
         setCurrent(0, true, false);
 }
 
 void Dataset::next()
 {
-    requireActive();
-    settleDetails();
-    settle();
+    if (!beginMove())
+        return;
     const int n = int(m_view.size());
-    if (n == 0)
-        setCurrent(-1, true, true);
-    else if (m_cur >= n - 1)
+    if (m_cur >= n - 1)
         setCurrent(n - 1, false, true);
     else
         setCurrent(m_cur + 1, false, false);
@@ -420,13 +423,9 @@ void Dataset::next()
 
 void Dataset::prior()
 {
-    requireActive();
-    settleDetails();
-    settle();
-    const int n = int(m_view.size());
-    if (n == 0)
-        setCurrent(-1, true, true);
-    else if (m_cur <= 0)
+    if (!beginMove())
+        return;
+    if (m_cur <= 0)
         setCurrent(0, true, false);
     else
         setCurrent(m_cur - 1, false, false);
@@ -434,14 +433,8 @@ void Dataset::prior()
 
 void Dataset::last()
 {
-    requireActive();
-    settleDetails();
-    settle();
-    const int n = int(m_view.size());
-    if (n == 0)
-        setCurrent(-1, true, true);
-    else
-        setCurrent(n - 1, false, true);
+    if (beginMove())
+        setCurrent(int(m_view.size()) - 1, false, true);
 }
 
 void Dataset::moveTo(int index)
@@ -506,23 +499,24 @@ void Dataset::edit()
     setState(DatasetState::Edit);
 }
 
-void Dataset::insert()
+void Dataset::beginInsert()
 {
     requireActive();
     if (!canModify())
         throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
     settleDetails();
     settle();
+}
+
+void Dataset::insert()
+{
+    beginInsert();
     insertAt(m_cur < 0 ? 0 : m_cur);
 }
 
 void Dataset::append()
 {
-    requireActive();
-    if (!canModify())
-        throw DatasetError(name(), QStringLiteral("Набор данных открыт только для чтения"));
-    settleDetails();
-    settle();
+    beginInsert();
     insertAt(int(m_view.size()));
 }
 

@@ -139,6 +139,8 @@ private:
     void detectKey();
     void setState(DatasetState s);
     void setCurrent(int index, bool bof, bool eof);
+    bool beginMove();
+    void beginInsert();
     void insertAt(int index);
     void loadBuffer();
     void clearBuffer();
