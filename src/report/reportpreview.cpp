@@ -135,6 +135,7 @@ ReportPreview::ReportPreview(ReportPages pages, QWidget *parent)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("PageStatus"));
+    m_status->setAccessibleName(QStringLiteral("Номер страницы"));
     statusBar()->addWidget(m_status);
     statusBar()->setObjectName(QStringLiteral("PreviewStatus"));
 
