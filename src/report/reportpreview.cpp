@@ -55,7 +55,7 @@ class PageView : public QWidget
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        p.fillRect(rect(), palette().color(QPalette::Dark)); // the desk of the scroll area
         if (m_preview->currentPage() < 0)
             return;
         const QRect sheet(QPoint(PaperGap, PaperGap), sheetSize());
@@ -105,11 +105,11 @@ ReportPreview::ReportPreview(ReportPages pages, QWidget *parent)
             w->setAccessibleName(text);
         }
     };
-    add(QStringLiteral("FitPage"), QStringLiteral("Страница целиком"), {QKeySequence(Qt::Key_F)},
+    add(QStringLiteral("FitPage"), QStringLiteral("Вся страница"), {QKeySequence(Qt::Key_F)},
         [this] { setZoom(Zoom::FitPage); });
     add(QStringLiteral("Actual"), QStringLiteral("100 %"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
         [this] { setZoom(Zoom::Actual); });
-    add(QStringLiteral("FitWidth"), QStringLiteral("По ширине страницы"), {QKeySequence(Qt::Key_W)},
+    add(QStringLiteral("FitWidth"), QStringLiteral("По ширине"), {QKeySequence(Qt::Key_W)},
         [this] { setZoom(Zoom::FitWidth); });
     bar->addSeparator();
     add(QStringLiteral("First"), QStringLiteral("Первая"),
@@ -121,17 +121,27 @@ ReportPreview::ReportPreview(ReportPages pages, QWidget *parent)
     add(QStringLiteral("Last"), QStringLiteral("Последняя"),
         {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { lastPage(); });
     bar->addSeparator();
-    add(QStringLiteral("PrinterSetup"), QStringLiteral("Настройка принтера…"),
+    add(QStringLiteral("PrinterSetup"), QStringLiteral("Принтер…"),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, [this] { printerSetup(); });
     add(QStringLiteral("Print"), QStringLiteral("Печать"), {QKeySequence::Print}, [this] { printPages(); });
     bar->addSeparator();
     add(QStringLiteral("Save"), QStringLiteral("Сохранить…"), {QKeySequence::Save}, [this] { askSave(); });
     add(QStringLiteral("Load"), QStringLiteral("Открыть…"), {QKeySequence::Open}, [this] { askLoad(); });
-    add(QStringLiteral("ExportPdf"), QStringLiteral("Экспорт в PDF…"),
+    add(QStringLiteral("ExportPdf"), QStringLiteral("В PDF…"),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, [this] { askExport(); });
     bar->addSeparator();
     add(QStringLiteral("Close"), QStringLiteral("Закрыть"),
         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+
+    // The short captions keep the bar on one line; the tips say it in full.
+    const std::pair<const char *, QString> tips[] = {
+        {"FitPage", QStringLiteral("Масштаб: страница целиком (F)")},
+        {"FitWidth", QStringLiteral("Масштаб: по ширине страницы (W)")},
+        {"PrinterSetup", QStringLiteral("Настройка принтера (Ctrl+Shift+P)")},
+        {"ExportPdf", QStringLiteral("Экспорт страниц в файл PDF (Ctrl+Shift+E)")},
+    };
+    for (const auto &[name, tip] : tips)
+        action(QLatin1String(name))->setToolTip(tip);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("PageStatus"));

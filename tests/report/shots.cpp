@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -65,6 +67,22 @@ int main(int argc, char **argv)
     form14.Edit2->setText(QStringLiteral("1/1/2004"));
     QTest::mouseClick(form14.Button1, Qt::LeftButton);
     shoot(&form14, QStringLiteral("form14.png"));
+
+    // The preview of the same report, as Просмотр opens it.
+    QObject::connect(
+        form13.QuickRep1, &report::Report::previewShown, &app,
+        [&](report::ReportPreview *w) {
+            // Under a bare X server no window manager maximises it.
+            w->setGeometry(w->screen()->availableGeometry());
+            QTimer::singleShot(300, w, [&, w] {
+                const QString path = QDir(out).filePath(QStringLiteral("preview.png"));
+                if (!w->grab().save(path))
+                    complain(QStringLiteral("cannot save %1").arg(path));
+                w->close();
+            });
+        },
+        Qt::SingleShotConnection);
+    QTest::mouseClick(form13.Button1, Qt::LeftButton);
 
     const std::optional<report::ReportPages> pages = form13.QuickRep1->generate();
     QTemporaryDir tmp;
