@@ -10,6 +10,8 @@
 #include "tform5.h"
 #include "tform6.h"
 #include "tform7.h"
+#include "tform13.h"
+#include "tform14.h"
 
 #include <QApplication>
 #include <functional>
@@ -42,6 +44,8 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm5(dm); },
             [](TDataModule2 *dm) { return new TForm6(dm); },
             [](TDataModule2 *dm) { return new TForm7(dm); },
+            [](TDataModule2 *dm) { return new TForm13(dm); },
+            [](TDataModule2 *dm) { return new TForm14(dm); },
         };
         for (const auto &make : factories)
             m_set.add(make(m_set.DataModule2));

@@ -331,7 +331,7 @@ private slots:
         TForm1 *f = start();
         QVERIFY(f);
         const QList<QPair<QAction *, QString>> items = {
-            {f->N3, "Form5"}, {f->N5, "Form3"}, {f->N2, "Form4"}, {f->N6, "Form6"}, {f->N7, "Form7"}};
+            {f->N3, "Form5"}, {f->N4, "Form13"}, {f->N5, "Form3"}, {f->N2, "Form4"}, {f->N6, "Form6"}, {f->N7, "Form7"}};
         for (const auto &[action, name] : items) {
             QWidget *w = m_startup->windows().window(name);
             QVERIFY2(w, qPrintable(name));
