@@ -10,7 +10,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <langinfo.h>
 #include <stdexcept>
 
 namespace
@@ -82,6 +85,10 @@ TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+    // Names cross the driver manager in the C library's character set; a LANG
+    // naming a locale that is not installed would turn them to ASCII.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     hadOdbcIni_ = qEnvironmentVariableIsSet("ODBCINI");
     hadOdbcSysIni_ = qEnvironmentVariableIsSet("ODBCSYSINI");
     hadPgDatabase_ = qEnvironmentVariableIsSet("PGDATABASE");
