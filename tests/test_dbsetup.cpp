@@ -189,6 +189,7 @@ class TestDbSetup : public QObject
     void renderSchema();
     void dbtoolCreatesAndRefusesToOverwrite();
     void deskRightsAreExactlyWhatTheProgramNeeds();
+    void eachTestDbHasItsOwnDatabaseUntilItGoes();
 
   private:
     std::unique_ptr<TestDb> demo_;
@@ -745,6 +746,29 @@ void TestDbSetup::deskRightsAreExactlyWhatTheProgramNeeds()
         QVERIFY(!c.open);
         QVERIFY2(c.error.contains(QStringLiteral("permission denied for database")), qPrintable(c.error));
     }
+}
+
+void TestDbSetup::eachTestDbHasItsOwnDatabaseUntilItGoes()
+{
+    if (!onPostgres())
+        QSKIP("an SQLite TestDb is a file in its own temporary folder");
+    QString name, role;
+    {
+        TestDb db(TestDb::Fill::Empty);
+        name = db.databaseName();
+        role = db.createRole(QStringLiteral("gone"), TestDb::generatePassword());
+        QVERIFY(name != demo_->databaseName());
+        QCOMPARE(db.scalar("SELECT current_database()").toString(), name);
+        db.exec("INSERT INTO diagnoz (Название) VALUES ('только здесь')");
+        demo_->activate();
+        QCOMPARE(count(*demo_, "SELECT COUNT(*) FROM diagnoz WHERE Название = 'только здесь'"), 0);
+        QCOMPARE(demo_->scalar("SELECT current_database()").toString(), demo_->databaseName());
+    }
+    demo_->activate();
+    QCOMPARE(count(*demo_, QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = '%1'").arg(name)),
+             0);
+    QCOMPARE(count(*demo_, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = '%1'").arg(role)),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestDbSetup)
