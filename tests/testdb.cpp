@@ -19,8 +19,6 @@
 namespace
 {
 
-const QString kAdminDsn = QStringLiteral("toxbase-admin");
-
 void writeFile(const QString &path, const QString &text)
 {
     QFile f(path);
@@ -152,18 +150,15 @@ void TestDb::createPostgresDatabase()
     // PGDATABASE, which the driver's libpq reads when the entry has none.
     writeFile(odbcIni(), QStringLiteral("[%1]\n"
                                         "Driver=PostgreSQL Unicode\n"
-                                        "Servername=%3\n"
-                                        "Port=%4\n"
-                                        "Username=postgres\n"
-                                        "\n"
-                                        "[%2]\n"
-                                        "Driver=PostgreSQL Unicode\n"
-                                        "Servername=%3\n"
-                                        "Port=%4\n"
-                                        "Database=postgres\n"
+                                        "Servername=%2\n"
+                                        "Port=%3\n"
                                         "Username=postgres\n")
-                             .arg(dsn(), kAdminDsn, host, port));
-    TestConnection admin(*this, kAdminDsn);
+                             .arg(dsn(), host, port));
+    // The maintenance database is reached without a data source, so that no
+    // cached entry of any file can stand in the way of creating or dropping.
+    adminConnection_ = QStringLiteral("DRIVER={%1};Servername=%2;Port=%3;Database=postgres;UID=postgres")
+                           .arg(QStringLiteral(TOXBASE_PG_ODBC_DRIVER), host, port);
+    TestConnection admin(*this, adminConnection_);
     run(admin.db(), QStringLiteral("CREATE DATABASE %1").arg(dbsetup::quoteName(pgDatabase_)));
 }
 
@@ -172,7 +167,7 @@ void TestDb::dropPostgresDatabase() noexcept
     if (pgDatabase_.isEmpty() || missing_)
         return;
     try {
-        TestConnection admin(*this, kAdminDsn);
+        TestConnection admin(*this, adminConnection_);
         // FORCE ends what the test left connected (or a lost session).
         run(admin.db(),
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbsetup::quoteName(pgDatabase_)));
@@ -274,7 +269,7 @@ QString TestDb::createRole(const QString &name, const QString &password, Rights 
     }
     const QString role = name + QLatin1Char('_') + randomWord(8);
     {
-        TestConnection admin(*this, kAdminDsn);
+        TestConnection admin(*this, adminConnection_);
         run(admin.db(), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
                             .arg(dbsetup::quoteName(role), literal(password)));
     }
@@ -327,11 +322,12 @@ QVariant TestDb::scalar(const QString &sql) const
 
 TestConnection::TestConnection(const TestDb &testDb) : TestConnection(testDb, testDb.dsn()) {}
 
-TestConnection::TestConnection(const TestDb &testDb, const QString &dsn) : name_(uniqueConnectionName())
+TestConnection::TestConnection(const TestDb &testDb, const QString &dataSource)
+    : name_(uniqueConnectionName())
 {
     testDb.activate();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
-    db_.setDatabaseName(dsn);
+    db_.setDatabaseName(dataSource);
     if (!db_.open()) {
         const QString message = db_.lastError().text();
         db_ = QSqlDatabase();

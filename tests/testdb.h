@@ -93,6 +93,7 @@ class TestDb
     QTemporaryDir dir_;
     Backend backend_;
     QString pgDatabase_;
+    QString adminConnection_; // ODBC connection string to the cluster's "postgres"
     bool missing_ = false;
     QStringList pgRoles_;
     QByteArray previousOdbcIni_, previousOdbcSysIni_, previousPgDatabase_;
@@ -100,8 +101,8 @@ class TestDb
 };
 
 // An open QODBC connection to the active TestDb, under a unique name, closed
-// and removed when it goes out of scope. The admin connection reaches the
-// cluster's maintenance database "postgres" instead (PostgreSQL only).
+// and removed when it goes out of scope. TestDb's own admin connection takes
+// a connection string to the cluster's maintenance database instead.
 class TestConnection
 {
   public:
@@ -114,7 +115,7 @@ class TestConnection
 
   private:
     friend class TestDb;
-    TestConnection(const TestDb &testDb, const QString &dsn);
+    TestConnection(const TestDb &testDb, const QString &dataSource);
     QString name_;
     QSqlDatabase db_;
 };
