@@ -785,10 +785,17 @@ void Dataset::refresh()
 
 int Dataset::fieldIndex(const QString &name) const
 {
-    for (int i = 0; i < int(m_fields.size()); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    auto find = [this](const QString &n) {
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int i = find(name);
+    if (i >= 0 || !m_connection->isOpen())
+        return i;
+    const QString stored = m_connection->dialect().storedName(name);
+    return stored == name ? -1 : find(stored);
 }
 
 int Dataset::requireField(const QString &name) const

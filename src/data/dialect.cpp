@@ -205,6 +205,19 @@ bool PostgresDialect::isLockTimeout(const QString &message) const
            || message.contains(QLatin1String("55P03"));
 }
 
+QString PostgresDialect::storedName(const QString &name) const
+{
+    // The server keeps the first 63 bytes of a name, never splitting a character.
+    QByteArray utf8 = name.toUtf8();
+    if (utf8.size() <= 63)
+        return name;
+    qsizetype cut = 63;
+    while (cut > 0 && (uchar(utf8.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    utf8.truncate(cut);
+    return QString::fromUtf8(utf8);
+}
+
 QString PostgresDialect::rewriteLikePattern(QStringView literal) const
 {
     // The server takes a backslash in a LIKE pattern as an escape; the

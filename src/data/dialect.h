@@ -40,6 +40,10 @@ public:
     // program's own and stay bare, so the server folds them as in statements.
     virtual QString quoteIdentifier(const QString &name) const;
 
+    // A name as the server keeps it (PostgreSQL cuts names to 63 bytes), so a
+    // field can be found by the full name the statements give it.
+    virtual QString storedName(const QString &name) const { return name; }
+
     // Settings a new connection needs (bounded lock waits and the like).
     virtual QStringList sessionSetup() const { return {}; }
     // True when the error says another desk holds the lock we waited for.
@@ -78,6 +82,7 @@ public:
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup() const override;
     bool isLockTimeout(const QString &message) const override;
+    QString storedName(const QString &name) const override;
 
 protected:
     QString rewriteWord(QStringView word) const override;

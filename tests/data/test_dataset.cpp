@@ -524,8 +524,6 @@ private slots:
         QCOMPARE(q->field(7).name, QString("Код"));
         // Forms find a field by the name the statement gives it. PostgreSQL
         // keeps only the first 63 bytes of a name, and this one is longer.
-        if (onPostgres())
-            QEXPECT_FAIL("", "PostgreSQL reports the name cut to 63 bytes; fieldIndex() does not match it", Continue);
         QCOMPARE(q->fieldIndex("МинимальныйМаксимальный_нормт_запас"), 5);
         q->last();
         q->edit();

@@ -28,6 +28,16 @@ private slots:
         QTEST(PostgresDialect().rewrite(in), "out");
     }
 
+    void postgresCutsLongNames()
+    {
+        const PostgresDialect pg;
+        QCOMPARE(pg.storedName("МинимальныйМаксимальный_нормт_запас"), QString("МинимальныйМаксимальный_нормт_за"));
+        QCOMPARE(pg.storedName("Наименование_мат_средств"), QString("Наименование_мат_средств"));
+        QCOMPARE(pg.storedName(QString(70, 'a')), QString(63, 'a'));
+        QCOMPARE(SqliteDialect().storedName("МинимальныйМаксимальный_нормт_запас"),
+                 QString("МинимальныйМаксимальный_нормт_запас"));
+    }
+
     void sqliteLeavesLikeAlone()
     {
         QCOMPARE(SqliteDialect().rewrite("x LIKE '%\\%' AND d<#2/29/2004#"),
