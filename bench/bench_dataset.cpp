@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <malloc.h>
 
-namespace {
+namespace
+{
 // Heap in use, in KiB: what the process holds, unlike the RSS, which keeps
 // what the reference run freed.
 long heapKb()

@@ -12,7 +12,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
-namespace {
+namespace
+{
 QString readDbmsName(const QSqlDatabase &db)
 {
     const QVariant h = db.driver()->handle();
@@ -98,8 +99,9 @@ void Connection::openWith(const QString &user, const QString &password)
     if (isOpen())
         return;
     ensureUtf8Ctype();
-    QSqlDatabase db = QSqlDatabase::contains(m_connName) ? QSqlDatabase::database(m_connName, false)
-                                                         : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connName);
+    QSqlDatabase db = QSqlDatabase::contains(m_connName)
+                          ? QSqlDatabase::database(m_connName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connName);
     db.setDatabaseName(dataSourceName());
     db.setUserName(user);
     const bool ok = db.open(user, password);

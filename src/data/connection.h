@@ -13,7 +13,7 @@
 class Connection : public QObject
 {
     Q_OBJECT
-public:
+  public:
     // Asks for credentials; false means the user cancelled. `user` comes in as
     // the name typed last time (empty at first).
     using LoginPrompt = std::function<bool(QString &user, QString &password)>;
@@ -40,7 +40,11 @@ public:
     void close();
     bool isOpen() const;
     // Opens again (asking for the login) when the connection was closed or lost.
-    void ensureOpen() { if (!isOpen()) open(); }
+    void ensureOpen()
+    {
+        if (!isOpen())
+            open();
+    }
     // Called after a statement failed: when the server no longer answers, the
     // connection is closed so that the next operation connects again.
     void checkAlive();
@@ -50,11 +54,11 @@ public:
     QString dbmsName() const { return m_dbms; }
     QString userName() const { return m_user; }
 
-signals:
+  signals:
     void opened();
     void closed();
 
-private:
+  private:
     QString m_connectionString;
     QString m_connName;
     QString m_dbms;

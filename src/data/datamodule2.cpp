@@ -5,13 +5,14 @@
 const QString TDataModule2::ConnectionString =
     QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=toxbase");
 
-const QString TDataModule2::MaterialItemsStatement = QStringLiteral(
-    "SELECT  матсредства.Всего_имеется,матсредства.Цена_единицы,матсредства.Ед_измерения,"
-    "матсредства.Наименование_мат_средств,матсредства.Максимальный_нормт_запас,"
-    "матсредства.МинимальныйМаксимальный_нормт_запас,матсредства.Примечание,матсредства.Код "
-    "FROM матсредства ORDER BY матсредства.Наименование_мат_средств;");
+const QString TDataModule2::MaterialItemsStatement =
+    QStringLiteral("SELECT  матсредства.Всего_имеется,матсредства.Цена_единицы,матсредства.Ед_измерения,"
+                   "матсредства.Наименование_мат_средств,матсредства.Максимальный_нормт_запас,"
+                   "матсредства.МинимальныйМаксимальный_нормт_запас,матсредства.Примечание,матсредства.Код "
+                   "FROM матсредства ORDER BY матсредства.Наименование_мат_средств;");
 
-TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, QObject *parent) : QObject(parent)
+TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, QObject *parent)
+    : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule2"));
     ADOConnection1 = new Connection(QStringLiteral("ADOConnection1"), this);
@@ -20,22 +21,26 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
     ADOConnection1->setFailureReport(report);
 
     ADOTable1 = table(QStringLiteral("ADOTable1"), QStringLiteral("T"));
-    ADOQuery1 = query(QStringLiteral("ADOQuery1"),
-                      {QStringLiteral("SELECT *"), QStringLiteral("FROM T"),
-                       QStringLiteral("WHERE (((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#));")});
+    ADOQuery1 =
+        query(QStringLiteral("ADOQuery1"),
+              {QStringLiteral("SELECT *"), QStringLiteral("FROM T"),
+               QStringLiteral(
+                   "WHERE (((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#));")});
     ADOTable2 = table(QStringLiteral("ADOTable2"), QStringLiteral("diagnoz"));
     ADOTable4 = table(QStringLiteral("ADOTable4"), QStringLiteral("акты"));
-    ADOQuery2 = query(QStringLiteral("ADOQuery2"), {QStringLiteral("SELECT adres.*"), QStringLiteral("FROM adres"),
-                                                    QStringLiteral("ORDER BY adres.Лечебное_учреждение;")});
+    ADOQuery2 =
+        query(QStringLiteral("ADOQuery2"), {QStringLiteral("SELECT adres.*"), QStringLiteral("FROM adres"),
+                                            QStringLiteral("ORDER BY adres.Лечебное_учреждение;")});
     ADOTable5 = table(QStringLiteral("ADOTable5"), QStringLiteral("PDK"));
     ADOTable6 = table(QStringLiteral("ADOTable6"), QStringLiteral("склад"));
     {
         // Laid out as three lines at creation; the item count later runs the single line.
         const qsizetype from = MaterialItemsStatement.indexOf(QLatin1String(" FROM "));
         const qsizetype order = MaterialItemsStatement.indexOf(QLatin1String(" ORDER BY "));
-        ADOQuery3 = query(QStringLiteral("ADOQuery3"), {MaterialItemsStatement.left(from),
-                                                        MaterialItemsStatement.mid(from + 1, order - from - 1),
-                                                        MaterialItemsStatement.mid(order + 1)});
+        ADOQuery3 =
+            query(QStringLiteral("ADOQuery3"),
+                  {MaterialItemsStatement.left(from), MaterialItemsStatement.mid(from + 1, order - from - 1),
+                   MaterialItemsStatement.mid(order + 1)});
     }
     ADOQuery4 = query(QStringLiteral("ADOQuery4"),
                       {QStringLiteral("SELECT * FROM T WHERE (((T.дата_отравления)>#1/1/2003#)) AND "
@@ -57,7 +62,8 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
     ADOTable1->setMasterLink(DataSource3, QStringLiteral("Код_болезни"), QStringLiteral("ID"));
     ADOTable4->setMasterLink(DataSource6, QStringLiteral("Код_части"), QStringLiteral("ID"));
     ADOTable5->setMasterLink(DataSource4, QStringLiteral("Код"), QStringLiteral("ID"));
-    ADOTable6->setMasterLink(DataSource10, QStringLiteral("Код_наименования_матсредств"), QStringLiteral("Код"));
+    ADOTable6->setMasterLink(DataSource10, QStringLiteral("Код_наименования_матсредств"),
+                             QStringLiteral("Код"));
 
     try {
         ADOConnection1->open();

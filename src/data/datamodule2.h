@@ -12,7 +12,7 @@
 class TDataModule2 : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using ErrorReport = std::function<void(const QString &message)>;
 
     static const QString ConnectionString;
@@ -52,7 +52,7 @@ public:
     DataSource *DataSource10;
     DataSource *DataSource14;
 
-private:
+  private:
     Dataset *table(const QString &name, const QString &table);
     Dataset *query(const QString &name, const QStringList &lines);
     DataSource *source(const QString &name, Dataset *ds);

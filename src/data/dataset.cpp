@@ -15,7 +15,8 @@
 #include <QSqlRecord>
 #include <algorithm>
 
-namespace {
+namespace
+{
 const QString NotEditing = QStringLiteral("Набор данных не находится в режиме редактирования или вставки");
 
 // The ODBC driver for SQLite reports Cyrillic column names with junk after a NUL.
@@ -147,7 +148,8 @@ void Dataset::throwDb(const QSqlQuery &q, const QString &sql) const
         msg = QStringLiteral("Ошибка базы данных");
     if (m_connection->isOpen() && m_connection->dialect().isLockTimeout(msg))
         msg = QStringLiteral("Запись занята другим пользователем, ожидание прервано; изменения не записаны, "
-                             "повторите позже (%1)").arg(msg);
+                             "повторите позже (%1)")
+                  .arg(msg);
     m_connection->checkAlive();
     throw DatabaseError(msg, sql);
 }
@@ -210,8 +212,9 @@ void Dataset::detectKey()
         static const QRegularExpression single(
             QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([^\s,;()]+)\s*(?:(?:where|order\s+by)\s.*)?;?\s*$)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        static const QRegularExpression multi(QStringLiteral(R"(\b(join|union|group\s+by|having|distinct)\b)"),
-                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression multi(
+            QStringLiteral(R"(\b(join|union|group\s+by|having|distinct)\b)"),
+            QRegularExpression::CaseInsensitiveOption);
         const QString text = sqlText();
         const auto m = single.match(text);
         if (m.hasMatch() && !multi.match(text).hasMatch())
@@ -252,7 +255,8 @@ void Dataset::close()
 void Dataset::requireActive() const
 {
     if (!isActive())
-        throw DatasetError(name(), QStringLiteral("Операция не может быть выполнена над закрытым набором данных"));
+        throw DatasetError(name(),
+                           QStringLiteral("Операция не может быть выполнена над закрытым набором данных"));
 }
 
 void Dataset::requireEditing() const
@@ -282,8 +286,8 @@ void Dataset::applyFilter(bool resetPosition)
     Dataset *master = m_master ? m_master->dataset() : nullptr;
     const bool filtered = link >= 0 && master && master->isActive();
     const QVariant mv = filtered ? masterValue() : QVariant();
-    const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue)
-                               || mv.isNull() != m_filterValue.isNull();
+    const bool filterChanged =
+        filtered != m_filtered || !sameValue(mv, m_filterValue) || mv.isNull() != m_filterValue.isNull();
 
     const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
     m_view.clear();
@@ -300,7 +304,8 @@ void Dataset::applyFilter(bool resetPosition)
         const FieldKind k = m_fields[link].kind;
         const int fc = fieldCount();
         std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-            return lessValue(rowcodec::decode(m_rows[a], link, fc, k), rowcodec::decode(m_rows[b], link, fc, k));
+            return lessValue(rowcodec::decode(m_rows[a], link, fc, k),
+                             rowcodec::decode(m_rows[b], link, fc, k));
         });
     }
     m_filtered = filtered;
@@ -651,9 +656,10 @@ void Dataset::writeUpdate()
         return;
     const QVariant key = m_original[m_keyIndex];
     const QString keyCol = d.quoteIdentifier(m_keyField);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?%4")
-                            .arg(m_table, sets.join(u','), keyCol,
-                                 where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QLatin1String(" AND ")));
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3=?%4")
+            .arg(m_table, sets.join(u','), keyCol,
+                 where.isEmpty() ? QString() : QStringLiteral(" AND ") + where.join(QLatin1String(" AND ")));
     QSqlDatabase db = m_connection->database();
     QSqlQuery q(db);
     if (!q.prepare(sql))
@@ -672,9 +678,11 @@ void Dataset::writeUpdate()
         c.addBindValue(d.toStorage(key));
         const bool exists = c.exec() && c.next() && c.value(0).toLongLong() > 0;
         if (!exists)
-            throw ConflictError(name(), QStringLiteral("Запись удалена другим пользователем; изменения не записаны"));
-        throw ConflictError(name(), QStringLiteral("Запись изменена другим пользователем после того, как была прочитана; "
-                                                   "изменения не записаны. Обновите данные, чтобы увидеть новые значения"));
+            throw ConflictError(name(),
+                                QStringLiteral("Запись удалена другим пользователем; изменения не записаны"));
+        throw ConflictError(
+            name(), QStringLiteral("Запись изменена другим пользователем после того, как была прочитана; "
+                                   "изменения не записаны. Обновите данные, чтобы увидеть новые значения"));
     }
     const int row = m_view[m_cur];
     m_rows[row] = rowcodec::encode(m_buffer, m_fields);
@@ -716,7 +724,8 @@ void Dataset::remove()
     m_connection->ensureOpen();
     const SqlDialect &d = m_connection->dialect();
     const int row = m_view[m_cur];
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
     QSqlQuery q(m_connection->database());
     if (!q.prepare(sql))
         throwDb(q, sql);
@@ -769,12 +778,14 @@ void Dataset::refresh()
             vals[i] = map[i] < 0 || q.isNull(map[i]) ? QVariant() : q.value(map[i]);
         const QByteArray row = rowcodec::encode(vals, m_fields);
         if (keyCol >= 0)
-            fresh.insert(rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8(), row);
+            fresh.insert(rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8(),
+                         row);
     }
     for (QByteArray &row : m_rows) {
         if (row.isEmpty())
             continue;
-        const QByteArray k = rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8();
+        const QByteArray k =
+            rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8();
         const auto it = fresh.constFind(k);
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
@@ -930,8 +941,11 @@ std::optional<QVariant> Dataset::parseText(const QString &text, FieldKind kind)
         const QString sd = l.dateFormat(QLocale::ShortFormat);
         const QString lt = longTimeFormat(l);
         const QString st = l.timeFormat(QLocale::ShortFormat);
-        const QStringList dtFormats = {sd + u' ' + lt, sd + u' ' + st, QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-                                       QStringLiteral("dd.MM.yyyy H:mm"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+        const QStringList dtFormats = {sd + u' ' + lt,
+                                       sd + u' ' + st,
+                                       QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+                                       QStringLiteral("dd.MM.yyyy H:mm"),
+                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"),
                                        QStringLiteral("yyyy-MM-dd HH:mm")};
         for (const QString &f : dtFormats) {
             QDateTime dt = l.toDateTime(t, f);
@@ -960,7 +974,8 @@ std::optional<QVariant> Dataset::parseText(const QString &text, FieldKind kind)
         return std::nullopt;
     }
     case FieldKind::Bool:
-        return QVariant(t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        return QVariant(t == QLatin1String("1") ||
+                        t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
     case FieldKind::Text:
         break;
     }

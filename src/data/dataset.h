@@ -17,7 +17,7 @@ class DataSource;
 // settles; an invalid text throws and stops the post.
 class PendingTextSource
 {
-public:
+  public:
     virtual ~PendingTextSource() = default;
     virtual void commitPendingText() = 0;
 };
@@ -30,7 +30,7 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 class Dataset : public QObject
 {
     Q_OBJECT
-public:
+  public:
     enum class Kind { Table, Query };
 
     Dataset(Kind kind, const QString &objectName, Connection *connection, QObject *parent = nullptr);
@@ -121,17 +121,17 @@ public:
     // A typed text as a value of the kind; nullopt when it is none (an empty text is the empty value).
     static std::optional<QVariant> parseText(const QString &text, FieldKind kind);
 
-signals:
+  signals:
     void activeChanged(bool active);
-    void rowsReset();                           // the rows shown changed wholesale
+    void rowsReset(); // the rows shown changed wholesale
     void rowInserted(int index);
     void rowRemoved(int index);
     void currentChanged(int previous, int current);
-    void rowChanged(int index);                 // values of one shown row changed
-    void fieldChanged(int field);               // a value of the current row changed
+    void rowChanged(int index);   // values of one shown row changed
+    void fieldChanged(int field); // a value of the current row changed
     void stateChanged(DatasetState state);
 
-private:
+  private:
     void requireActive() const;
     void requireEditing() const;
     QString statement() const;
@@ -160,7 +160,7 @@ private:
 
     Kind m_kind;
     Connection *m_connection;
-    QString m_table;       // table datasets, and the one table of an updatable query
+    QString m_table; // table datasets, and the one table of an updatable query
     QStringList m_sql;
     QString m_keyField;
     int m_keyIndex = -1;
@@ -169,12 +169,12 @@ private:
     QList<QPointer<DataSource>> m_sources; // sources this dataset is attached to
     QString m_detailField;
     QString m_masterField;
-    QVariant m_filterValue;     // master value the rows are filtered on
-    bool m_filtered = false;    // false: all rows, ordered by the link field
+    QVariant m_filterValue;  // master value the rows are filtered on
+    bool m_filtered = false; // false: all rows, ordered by the link field
 
     std::vector<FieldDef> m_fields;
-    std::vector<QByteArray> m_rows;   // held rows; an empty array marks a deleted one
-    std::vector<int> m_view;          // shown rows, in order, as indexes into m_rows
+    std::vector<QByteArray> m_rows; // held rows; an empty array marks a deleted one
+    std::vector<int> m_view;        // shown rows, in order, as indexes into m_rows
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -185,5 +185,5 @@ private:
     std::vector<bool> m_changed;
     std::vector<PendingTextSource *> m_textSources;
     bool m_modified = false;
-    int m_insertedAt = -1;            // view index of the row being inserted
+    int m_insertedAt = -1; // view index of the row being inserted
 };

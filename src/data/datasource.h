@@ -10,7 +10,7 @@
 class DataSource : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit DataSource(const QString &objectName, QObject *parent = nullptr);
 
     void setDataset(Dataset *ds);
@@ -21,7 +21,7 @@ public:
     QList<QPointer<Dataset>> details() const { return m_details; }
     void addDetail(Dataset *d) { m_details.append(d); }
 
-signals:
+  signals:
     void datasetChanged();
     void activeChanged(bool active);
     void rowsReset();
@@ -32,7 +32,7 @@ signals:
     void fieldChanged(int field);
     void stateChanged(DatasetState state);
 
-private:
+  private:
     QPointer<Dataset> m_dataset;
     QList<QMetaObject::Connection> m_links;
     QList<QPointer<Dataset>> m_details;

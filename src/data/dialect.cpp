@@ -26,8 +26,8 @@ QString SqlDialect::canonical(const QDateTime &dt)
 
 QDateTime SqlDialect::parseLiteral(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};
@@ -54,8 +54,8 @@ QString SqlDialect::rewrite(const QString &sql) const
     auto followedByEscape = [&](qsizetype j) {
         while (j < n && sql.at(j).isSpace())
             ++j;
-        return QStringView(sql).mid(j, 6).compare(QLatin1String("ESCAPE"), Qt::CaseInsensitive) == 0
-               && (j + 6 >= n || !isWordChar(sql.at(j + 6)));
+        return QStringView(sql).mid(j, 6).compare(QLatin1String("ESCAPE"), Qt::CaseInsensitive) == 0 &&
+               (j + 6 >= n || !isWordChar(sql.at(j + 6)));
     };
     while (i < n) {
         const QChar c = sql.at(i);
@@ -172,8 +172,8 @@ QVariant SqliteDialect::generatedKey(QSqlDatabase &db, QSqlQuery &, const QStrin
 
 bool SqliteDialect::isLockTimeout(const QString &message) const
 {
-    return message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-           || message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+    return message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
 }
 
 QString PostgresDialect::dateLiteral(const QDateTime &dt) const
@@ -181,9 +181,11 @@ QString PostgresDialect::dateLiteral(const QDateTime &dt) const
     return QStringLiteral("TIMESTAMP '") + canonical(dt) + u'\'';
 }
 
-QString PostgresDialect::insertStatement(const QString &table, const QStringList &columns, const QString &key) const
+QString PostgresDialect::insertStatement(const QString &table, const QStringList &columns,
+                                         const QString &key) const
 {
-    return SqlDialect::insertStatement(table, columns, key) + QStringLiteral(" RETURNING ") + quoteIdentifier(key);
+    return SqlDialect::insertStatement(table, columns, key) + QStringLiteral(" RETURNING ") +
+           quoteIdentifier(key);
 }
 
 QVariant PostgresDialect::generatedKey(QSqlDatabase &, QSqlQuery &insert, const QString &) const
@@ -201,8 +203,8 @@ QStringList PostgresDialect::sessionSetup() const
 
 bool PostgresDialect::isLockTimeout(const QString &message) const
 {
-    return message.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive)
-           || message.contains(QLatin1String("55P03"));
+    return message.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("55P03"));
 }
 
 QString PostgresDialect::storedName(const QString &name) const

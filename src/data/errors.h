@@ -7,12 +7,12 @@
 // text the user sees, already in its final form.
 class TbError : public std::exception
 {
-public:
+  public:
     explicit TbError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
-private:
+  private:
     QString m_message;
     QByteArray m_utf8;
 };
@@ -20,25 +20,25 @@ private:
 // The database refused something; the message is the database's own.
 class DatabaseError : public TbError
 {
-public:
+  public:
     DatabaseError(QString message, QString sql = {}) : TbError(std::move(message)), m_sql(std::move(sql)) {}
     const QString &sql() const noexcept { return m_sql; }
 
-private:
+  private:
     QString m_sql;
 };
 
 // The connection could not be made because the user cancelled the login.
 class LoginCancelled : public DatabaseError
 {
-public:
+  public:
     LoginCancelled() : DatabaseError(QStringLiteral("Подключение к базе данных отменено пользователем")) {}
 };
 
 // The data layer's own refusals: "<dataset>: <reason>".
 class DatasetError : public TbError
 {
-public:
+  public:
     DatasetError(const QString &datasetName, const QString &reason)
         : TbError(datasetName + QStringLiteral(": ") + reason)
     {
@@ -48,6 +48,6 @@ public:
 // A row written by another desk since we read it: nothing was written.
 class ConflictError : public DatasetError
 {
-public:
+  public:
     using DatasetError::DatasetError;
 };

@@ -8,7 +8,7 @@ class QLineEdit;
 class LoginDialog : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     LoginDialog(const QString &databaseName, const QString &user, QWidget *parent = nullptr);
     QString userName() const;
     QString password() const;
@@ -16,7 +16,7 @@ public:
     // Modal; false on Cancel.
     static bool ask(const QString &databaseName, QString &user, QString &password, QWidget *parent = nullptr);
 
-private:
+  private:
     QLineEdit *m_user;
     QLineEdit *m_password;
 };

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <cstring>
 
-namespace rowcodec {
-namespace {
+namespace rowcodec
+{
+namespace
+{
 constexpr quint32 NullBit = 0x80000000u;
 
 quint32 endAt(const QByteArray &row, int field)
@@ -23,8 +25,9 @@ QByteArray textOf(const QVariant &v, FieldKind kind)
         return QByteArray::number(v.toDouble(), 'g', 17);
     case FieldKind::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        return dt
+            .toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
             .toLatin1();
     }
     case FieldKind::Date:
@@ -81,7 +84,8 @@ bool isNull(const QByteArray &row, int field)
     return endAt(row, field) & NullBit;
 }
 
-namespace {
+namespace
+{
 QByteArrayView slice(const QByteArray &row, int field, int fieldCount)
 {
     const quint32 e = endAt(row, field) & ~NullBit;

@@ -16,7 +16,8 @@ struct FieldDef {
 // A held row is one byte array: a header of one 32-bit end offset per field
 // (the top bit marks an empty value) followed by the values' texts in UTF-8.
 // One heap block per row keeps a register of a million cases affordable.
-namespace rowcodec {
+namespace rowcodec
+{
 QByteArray encode(const std::vector<QVariant> &values, const std::vector<FieldDef> &fields);
 QByteArray emptyRow(int fieldCount);
 bool isNull(const QByteArray &row, int field);

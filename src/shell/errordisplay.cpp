@@ -7,7 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace ErrorDisplay {
+namespace ErrorDisplay
+{
 
 QString titleFromFileName(const QString &fileName)
 {
@@ -37,7 +38,8 @@ void show(const QString &message, QWidget *parent)
 {
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), withPeriod(message), QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), withPeriod(message), QMessageBox::NoButton,
+                    parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKButton"));

@@ -5,7 +5,8 @@
 
 class QWidget;
 
-namespace ErrorDisplay {
+namespace ErrorDisplay
+{
 // The application's title: the program file's name up to its first dot, every
 // letter after the first in lower case.
 QString titleFromFileName(const QString &fileName);

@@ -5,13 +5,13 @@
 #include "errors.h"
 #include "guard.h"
 #include "tform1.h"
+#include "tform13.h"
+#include "tform14.h"
 #include "tform3.h"
 #include "tform4.h"
 #include "tform5.h"
 #include "tform6.h"
 #include "tform7.h"
-#include "tform13.h"
-#include "tform14.h"
 
 #include <QApplication>
 #include <functional>

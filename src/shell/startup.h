@@ -8,7 +8,7 @@
 // closes.
 class Startup
 {
-public:
+  public:
     explicit Startup(Connection::LoginPrompt prompt);
     ~Startup();
     Startup(const Startup &) = delete;
@@ -21,7 +21,7 @@ public:
     // Shows the main window and runs the event loop; the exit code is always 0.
     int run();
 
-private:
+  private:
     void destroyAll();
 
     Connection::LoginPrompt m_prompt;

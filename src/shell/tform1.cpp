@@ -24,7 +24,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 // The main window's picture: a laboratory flask, drawn here rather than shipped.
 QPixmap flaskPicture()
 {
@@ -68,7 +69,8 @@ QPixmap flaskPicture()
     p.drawPath(liquid.intersected(flask));
 
     p.setBrush(QColor(255, 255, 255, 170));
-    for (const auto &b : {QPointF(72, 92), QPointF(84, 84), QPointF(93, 96), QPointF(80, 64), QPointF(86, 52)})
+    for (const auto &b :
+         {QPointF(72, 92), QPointF(84, 84), QPointF(93, 96), QPointF(80, 64), QPointF(86, 52)})
         p.drawEllipse(b, 3, 3);
 
     p.setPen(QPen(QColor(0x34, 0x49, 0x5e), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -225,8 +227,9 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     lay->addLayout(bottom, 3);
 
     // Keyboard order follows the reading order.
-    QList<QWidget *> order{DBGrid1, DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8,
-                           DBEdit9, DBEdit10, DBEdit11, DBNavigator1, Button1, Button2, DBGrid2, DBNavigator2};
+    QList<QWidget *> order{DBGrid1,      DBEdit1, DBEdit2, DBEdit3, DBEdit4,     DBEdit5,
+                           DBEdit6,      DBEdit7, DBEdit8, DBEdit9, DBEdit10,    DBEdit11,
+                           DBNavigator1, Button1, Button2, DBGrid2, DBNavigator2};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -237,7 +240,8 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     N5 = menuItem(N1, "N5", QStringLiteral("Расширенный запрос"), "Form3", &TForm1::N5Click);
     N2 = menuItem(N1, "N2", QStringLiteral("Поиск по диагнозу"), "Form4", &TForm1::N2Click);
     N6 = menuItem(N1, "N6", QStringLiteral("Поиск по ФИО больного"), "Form6", &TForm1::N6Click);
-    N7 = menuItem(N1, "N7", QStringLiteral("Поиск по названию лечебеного учреждения"), "Form7", &TForm1::N7Click);
+    N7 = menuItem(N1, "N7", QStringLiteral("Поиск по названию лечебеного учреждения"), "Form7",
+                  &TForm1::N7Click);
     N10 = menuItem(N1, "N10", QStringLiteral("ПДК рабочей зоны"), "Form10", &TForm1::N10Click);
     N14 = menuItem(N1, "N14", QStringLiteral("График зависимости  диагноза от даты отравления"), "Form26",
                    &TForm1::N14Click);
@@ -265,7 +269,8 @@ QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &capti
         menu->addAction(a);
     else
         menuBar()->addAction(a);
-    connect(a, &QAction::triggered, this, [this, handler] { Guard::run([this, handler] { (this->*handler)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, handler] { Guard::run([this, handler] { (this->*handler)(); }); });
     m_items.append({a, window});
     return a;
 }
@@ -281,8 +286,8 @@ void TForm1::attachDataModule(TDataModule2 *dm)
 {
     m_dm = dm;
     DBGrid1->setDataSource(dm->DataSource1);
-    for (DBEdit *e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8, DBEdit9, DBEdit10,
-                      DBEdit11})
+    for (DBEdit *e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7, DBEdit8, DBEdit9,
+                      DBEdit10, DBEdit11})
         e->setDataSource(dm->DataSource1);
     DBNavigator1->setDataSource(dm->DataSource1);
     DBGrid2->setDataSource(dm->DataSource3);
@@ -304,19 +309,58 @@ void TForm1::showWindow(const QString &window)
     WindowSet::showModeless(m_windows->window(window));
 }
 
-void TForm1::N3Click() { showWindow(QStringLiteral("Form5")); }
-void TForm1::N4Click() { showWindow(QStringLiteral("Form13")); }
-void TForm1::N5Click() { showWindow(QStringLiteral("Form3")); }
-void TForm1::N2Click() { showWindow(QStringLiteral("Form4")); }
-void TForm1::N6Click() { showWindow(QStringLiteral("Form6")); }
-void TForm1::N7Click() { showWindow(QStringLiteral("Form7")); }
-void TForm1::N10Click() { showWindow(QStringLiteral("Form10")); }
-void TForm1::N14Click() { showWindow(QStringLiteral("Form26")); }
-void TForm1::N9Click() { showWindow(QStringLiteral("Form9")); }
-void TForm1::N11Click() { showWindow(QStringLiteral("Form15")); }
-void TForm1::N12Click() { showWindow(QStringLiteral("Form22")); }
-void TForm1::N13Click() { showWindow(QStringLiteral("Form23")); }
-void TForm1::N8Click() { showWindow(QStringLiteral("Form8")); }
+void TForm1::N3Click()
+{
+    showWindow(QStringLiteral("Form5"));
+}
+void TForm1::N4Click()
+{
+    showWindow(QStringLiteral("Form13"));
+}
+void TForm1::N5Click()
+{
+    showWindow(QStringLiteral("Form3"));
+}
+void TForm1::N2Click()
+{
+    showWindow(QStringLiteral("Form4"));
+}
+void TForm1::N6Click()
+{
+    showWindow(QStringLiteral("Form6"));
+}
+void TForm1::N7Click()
+{
+    showWindow(QStringLiteral("Form7"));
+}
+void TForm1::N10Click()
+{
+    showWindow(QStringLiteral("Form10"));
+}
+void TForm1::N14Click()
+{
+    showWindow(QStringLiteral("Form26"));
+}
+void TForm1::N9Click()
+{
+    showWindow(QStringLiteral("Form9"));
+}
+void TForm1::N11Click()
+{
+    showWindow(QStringLiteral("Form15"));
+}
+void TForm1::N12Click()
+{
+    showWindow(QStringLiteral("Form22"));
+}
+void TForm1::N13Click()
+{
+    showWindow(QStringLiteral("Form23"));
+}
+void TForm1::N8Click()
+{
+    showWindow(QStringLiteral("Form8"));
+}
 
 bool TForm1::settlePendingChanges()
 {

@@ -17,7 +17,7 @@ class WindowSet;
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(WindowSet *windows, QWidget *parent = nullptr);
 
     // Binds the controls to the data module's sources once it exists.
@@ -26,8 +26,8 @@ public:
     void updateMenu();
 
     DBGrid *DBGrid1;
-    DBEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9, *DBEdit10,
-        *DBEdit11;
+    DBEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9,
+        *DBEdit10, *DBEdit11;
     DBNavigator *DBNavigator1;
     QPushButton *Button1;
     QPushButton *Button2;
@@ -43,7 +43,7 @@ public:
     QMenu *N1;
     QAction *N3, *N4, *N5, *N2, *N6, *N7, *N10, *N14, *N9, *N11, *N12, *N13, *N8;
 
-public slots:
+  public slots:
     void Button1Click();
     void Button2Click();
     void N3Click();
@@ -60,10 +60,10 @@ public slots:
     void N13Click();
     void N8Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *e) override;
 
-private:
+  private:
     QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
                       void (TForm1::*handler)());
     void showWindow(const QString &window);

@@ -12,7 +12,7 @@ class TForm1;
 // kept until the end. Windows find each other here by instance name.
 class WindowSet
 {
-public:
+  public:
     TForm1 *Form1 = nullptr;
     TDataModule2 *DataModule2 = nullptr;
 
@@ -23,6 +23,6 @@ public:
     // Shows a window modeless; one already visible only comes to the front.
     static void showModeless(QWidget *w);
 
-private:
+  private:
     QList<QPointer<QWidget>> m_windows; // in creation order, Form1 excluded
 };

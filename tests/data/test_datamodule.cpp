@@ -37,7 +37,7 @@ class TestDataModule : public QObject
             [this](const QString &m) { m_reports << m; });
     }
 
-private slots:
+  private slots:
     void opensEveryDatasetOnItsFirstRow()
     {
         TestDb db(TestDb::Fill::Demo);
@@ -60,7 +60,8 @@ private slots:
 
         // Statement A: every case that has a poisoning date, none without.
         QCOMPARE(dm->ADOQuery1->sql().size(), 3);
-        QCOMPARE(dm->ADOQuery1->recordCount(), db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL").toInt());
+        QCOMPARE(dm->ADOQuery1->recordCount(),
+                 db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL").toInt());
         QVERIFY(db.scalar("SELECT COUNT(*) FROM T WHERE дата_отравления IS NULL").toInt() > 0);
 
         // Statement C: within 2003, the first of January excepted.
@@ -72,10 +73,12 @@ private slots:
 
         // Institutions by name, and the acts of the first of them.
         const QString firstInst =
-            db.scalar("SELECT Лечебное_учреждение FROM adres ORDER BY Лечебное_учреждение LIMIT 1").toString();
+            db.scalar("SELECT Лечебное_учреждение FROM adres ORDER BY Лечебное_учреждение LIMIT 1")
+                .toString();
         QCOMPARE(dm->ADOQuery2->value("Лечебное_учреждение").toString(), firstInst);
         QCOMPARE(dm->ADOTable4->recordCount(),
-                 db.scalar(QString("SELECT COUNT(*) FROM акты WHERE Код_части=%1").arg(dm->ADOQuery2->value("ID").toInt()))
+                 db.scalar(QString("SELECT COUNT(*) FROM акты WHERE Код_части=%1")
+                               .arg(dm->ADOQuery2->value("ID").toInt()))
                      .toInt());
 
         // Air research: every row, ordered by Код, no master.

@@ -2,10 +2,10 @@
 // the SQLite ODBC driver, or a PostgreSQL database with its Unicode driver
 // (TOXBASE_TEST_BACKEND=postgres).
 #include "connection.h"
-#include "dbsetup.h"
 #include "datamodule2.h"
 #include "dataset.h"
 #include "datasource.h"
+#include "dbsetup.h"
 #include "errors.h"
 #include "testdb.h"
 
@@ -13,7 +13,8 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
+namespace
+{
 QString errorOf(const std::function<void()> &f)
 {
     try {
@@ -50,7 +51,8 @@ class TestDataset : public QObject
     // A table of the test's own, written like db/schema.sql.
     void createTable(const QString &sql)
     {
-        m_db->exec(dbsetup::renderSchema(sql, onPostgres() ? dbsetup::Flavour::PostgreSQL : dbsetup::Flavour::SQLite));
+        m_db->exec(dbsetup::renderSchema(sql, onPostgres() ? dbsetup::Flavour::PostgreSQL
+                                                           : dbsetup::Flavour::SQLite));
     }
     std::unique_ptr<Dataset> query(const QString &name, const QString &sql)
     {
@@ -69,7 +71,7 @@ class TestDataset : public QObject
         m_db->advanceKeys();
     }
 
-private slots:
+  private slots:
     void init() { freshDb(); }
     void cleanup()
     {
@@ -111,10 +113,18 @@ private slots:
         ds->open();
         for (QChar op : ops) {
             switch (op.toLatin1()) {
-            case 'n': ds->next(); break;
-            case 'p': ds->prior(); break;
-            case 'f': ds->first(); break;
-            case 'l': ds->last(); break;
+            case 'n':
+                ds->next();
+                break;
+            case 'p':
+                ds->prior();
+                break;
+            case 'f':
+                ds->first();
+                break;
+            case 'l':
+                ds->last();
+                break;
             }
         }
         QTEST(ds->currentIndex(), "cur");
@@ -156,7 +166,8 @@ private slots:
         QCOMPARE(ds->recordCount(), 0);
         QVERIFY(ds->bof() && ds->eof());
         QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM diagnoz").toInt(), 0);
-        QCOMPARE(errorOf([&] { ds->value("нет_такого"); }), QString("ADOTable2: Поле 'нет_такого' не найдено"));
+        QCOMPARE(errorOf([&] { ds->value("нет_такого"); }),
+                 QString("ADOTable2: Поле 'нет_такого' не найдено"));
     }
 
     void settleRules()
@@ -168,7 +179,8 @@ private slots:
         ds->edit();
         ds->setValue("ФИО_больного", "Петров-Водкин");
         ds->next();
-        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(), QString("Петров-Водкин"));
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=10").toString(),
+                 QString("Петров-Водкин"));
         // An untouched edit is dropped: nothing written, browse mode.
         ds->edit();
         ds->prior();
@@ -207,13 +219,16 @@ private slots:
         QCOMPARE(ds->currentIndex(), 1);
         QCOMPARE(ds->rowValue(2, ds->fieldIndex("ФИО_больного")).toString(), QString("Иванов"));
         // Dates are stored in the canonical text form, whatever the driver would bind.
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT дата_отравления FROM T WHERE Код_записи=%1").arg(key.toLongLong()))
-                     .toDateTime(),
-                 QDateTime(QDate(2004, 1, 12), QTime(0, 0)));
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT CAST(дата_отравления AS TEXT) FROM T WHERE Код_записи=%1")
-                                  .arg(key.toLongLong()))
-                     .toString(),
-                 QString("2004-01-12 00:00:00"));
+        QCOMPARE(
+            m_db->scalar(
+                    QStringLiteral("SELECT дата_отравления FROM T WHERE Код_записи=%1").arg(key.toLongLong()))
+                .toDateTime(),
+            QDateTime(QDate(2004, 1, 12), QTime(0, 0)));
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT CAST(дата_отравления AS TEXT) FROM T WHERE Код_записи=%1")
+                             .arg(key.toLongLong()))
+                .toString(),
+            QString("2004-01-12 00:00:00"));
         // Append puts the row after the last one.
         ds->append();
         QCOMPARE(ds->currentIndex(), 4);
@@ -229,7 +244,8 @@ private slots:
         ds->insert();
         ds->setValue("ID", 5);
         const QString refusal = errorOf([&] { ds->post(); });
-        QVERIFY2(refusal.contains(onPostgres() ? "violates not-null constraint" : "NOT NULL"), qPrintable(refusal));
+        QVERIFY2(refusal.contains(onPostgres() ? "violates not-null constraint" : "NOT NULL"),
+                 qPrintable(refusal));
         QCOMPARE(ds->state(), DatasetState::Insert);
         QCOMPARE(ds->value("ID").toInt(), 5);
         ds->setValue("n", "есть");
@@ -279,7 +295,8 @@ private slots:
         detail->edit();
         detail->setValue("ФИО_больного", "Иванов-2");
         master->next();
-        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=11").toString(), QString("Иванов-2"));
+        QCOMPARE(m_db->scalar("SELECT ФИО_больного FROM T WHERE Код_записи=11").toString(),
+                 QString("Иванов-2"));
         detail->insert();
         master->prior();
         QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM T").toInt(), 4);
@@ -299,7 +316,8 @@ private slots:
     void failedDetailPostStopsMasterMove()
     {
         createTable("CREATE TABLE m (ID INTEGER PRIMARY KEY AUTOINCREMENT)");
-        createTable("CREATE TABLE d (K INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, v TEXT CHECK (v <> 'плохо'))");
+        createTable(
+            "CREATE TABLE d (K INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, v TEXT CHECK (v <> 'плохо'))");
         m_db->exec("INSERT INTO m (ID) VALUES (1),(2)");
         m_db->exec("INSERT INTO d (L, v) VALUES (1,'a'),(2,'b')");
         m_db->advanceKeys();
@@ -442,7 +460,8 @@ private slots:
     {
         auto q = query("ADOQuery1", "SELECT * FROM нет_таблицы");
         const QString e = errorOf([&] { q->open(); });
-        QVERIFY2(e.contains(onPostgres() ? "relation \"нет_таблицы\" does not exist" : "no such table"), qPrintable(e));
+        QVERIFY2(e.contains(onPostgres() ? "relation \"нет_таблицы\" does not exist" : "no such table"),
+                 qPrintable(e));
         QVERIFY(!q->isActive());
         fillSmall();
         q->clearSql();
@@ -467,10 +486,13 @@ private slots:
         QTest::newRow("strict < excludes it") << "дата_отравления<#1/12/2004#" << 0;
         QTest::newRow("equal at midnight") << "дата_отравления=#1/12/2004#" << 1;
         QTest::newRow("the next day") << "дата_отравления<#1/13/2004#" << 2;
-        QTest::newRow("1/12 is January") << "дата_отравления>#12/1/2003# AND дата_отравления<#12/1/2004#" << 2;
-        QTest::newRow("start after end") << "дата_отравления>#1/13/2004# AND дата_отравления<#1/11/2004#" << 0;
+        QTest::newRow("1/12 is January")
+            << "дата_отравления>#12/1/2003# AND дата_отравления<#12/1/2004#" << 2;
+        QTest::newRow("start after end")
+            << "дата_отравления>#1/13/2004# AND дата_отравления<#1/11/2004#" << 0;
         QTest::newRow("literal in a text is text") << "ФИО_больного='#1/12/2004#'" << 0;
-        QTest::newRow("statement A") << "(((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#))" << 2;
+        QTest::newRow("statement A")
+            << "(((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#))" << 2;
     }
     void dateLiteralBounds()
     {
@@ -486,14 +508,20 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("literal") << "a>#1/12/2004#" << "a>'2004-01-12 00:00:00'";
-        QTest::newRow("with time") << "a=#1/2/2004 9:05#" << "a='2004-01-02 09:05:00'";
-        QTest::newRow("inside quotes") << "b='#1/12/2004#'" << "b='#1/12/2004#'";
+        QTest::newRow("literal") << "a>#1/12/2004#"
+                                 << "a>'2004-01-12 00:00:00'";
+        QTest::newRow("with time") << "a=#1/2/2004 9:05#"
+                                   << "a='2004-01-02 09:05:00'";
+        QTest::newRow("inside quotes") << "b='#1/12/2004#'"
+                                       << "b='#1/12/2004#'";
         QTest::newRow("doubled quote") << "b='it''s #1/1/2000#' AND a<#1/1/2000#"
                                        << "b='it''s #1/1/2000#' AND a<'2000-01-01 00:00:00'";
-        QTest::newRow("invalid date left alone") << "a>#13/01/2004#" << "a>#13/01/2004#";
-        QTest::newRow("comment") << "-- #1/1/2000#\nx" << "-- #1/1/2000#\nx";
-        QTest::newRow("names untouched") << "SELECT T.дата_отравления FROM T" << "SELECT T.дата_отравления FROM T";
+        QTest::newRow("invalid date left alone") << "a>#13/01/2004#"
+                                                 << "a>#13/01/2004#";
+        QTest::newRow("comment") << "-- #1/1/2000#\nx"
+                                 << "-- #1/1/2000#\nx";
+        QTest::newRow("names untouched") << "SELECT T.дата_отравления FROM T"
+                                         << "SELECT T.дата_отравления FROM T";
     }
     void dialectRewrite()
     {
@@ -503,7 +531,8 @@ private slots:
 
     void cyrillicLikeIgnoresCase()
     {
-        m_db->exec("INSERT INTO T (диагноз) VALUES ('Алкоголь этиловый'),('АЛКОГОЛЬНОЕ'),('алкоголь'),('грибы')");
+        m_db->exec(
+            "INSERT INTO T (диагноз) VALUES ('Алкоголь этиловый'),('АЛКОГОЛЬНОЕ'),('алкоголь'),('грибы')");
         auto q = query("ADOQuery1", "SELECT * FROM T WHERE диагноз LIKE '%алкоголь%'");
         q->open();
         QCOMPARE(q->recordCount(), 3);
@@ -514,7 +543,8 @@ private slots:
 
     void singleTableQueryIsUpdatable()
     {
-        m_db->exec("INSERT INTO матсредства (Наименование_мат_средств, Всего_имеется) VALUES ('Бинт', 5), ('Вата', 2)");
+        m_db->exec("INSERT INTO матсредства (Наименование_мат_средств, Всего_имеется) VALUES ('Бинт', 5), "
+                   "('Вата', 2)");
         auto q = std::make_unique<Dataset>(Dataset::Kind::Query, "ADOQuery3", m_conn.get());
         const QString s = TDataModule2::MaterialItemsStatement;
         q->addSql(s);
@@ -529,7 +559,9 @@ private slots:
         q->edit();
         q->setAsNumber("Всего_имеется", q->asNumber("Всего_имеется") + 3);
         q->post();
-        QCOMPARE(m_db->scalar("SELECT Всего_имеется FROM матсредства WHERE Наименование_мат_средств='Вата'").toDouble(), 5.0);
+        QCOMPARE(m_db->scalar("SELECT Всего_имеется FROM матсредства WHERE Наименование_мат_средств='Вата'")
+                     .toDouble(),
+                 5.0);
         q->insert();
         q->setValue("Наименование_мат_средств", "Йод");
         q->post();

@@ -6,21 +6,31 @@
 class TestDialect : public QObject
 {
     Q_OBJECT
-private slots:
+  private slots:
     void postgres_data()
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("date literal") << "a>#1/12/2004#" << "a>TIMESTAMP '2004-01-12 00:00:00'";
-        QTest::newRow("like ignores case") << "x LIKE '%алкоголь%'" << "x ILIKE '%алкоголь%'";
-        QTest::newRow("lower-case like") << "x like 'a'" << "x ILIKE 'a'";
-        QTest::newRow("not like") << "x NOT LIKE 'a'" << "x NOT ILIKE 'a'";
-        QTest::newRow("backslash is itself") << "x LIKE '%\\%'" << "x ILIKE '%\\\\%'";
-        QTest::newRow("explicit escape kept") << "x LIKE '%!%%' ESCAPE '!'" << "x ILIKE '%!%%' ESCAPE '!'";
-        QTest::newRow("backslash elsewhere") << "x = '\\' AND y LIKE 'b'" << "x = '\\' AND y ILIKE 'b'";
-        QTest::newRow("like in a text") << "x = 'LIKE \\'" << "x = 'LIKE \\'";
-        QTest::newRow("like in a name") << "SELECT likes FROM t" << "SELECT likes FROM t";
-        QTest::newRow("doubled quote in pattern") << "x LIKE '%Д''А\\%'" << "x ILIKE '%Д''А\\\\%'";
+        QTest::newRow("date literal") << "a>#1/12/2004#"
+                                      << "a>TIMESTAMP '2004-01-12 00:00:00'";
+        QTest::newRow("like ignores case") << "x LIKE '%алкоголь%'"
+                                           << "x ILIKE '%алкоголь%'";
+        QTest::newRow("lower-case like") << "x like 'a'"
+                                         << "x ILIKE 'a'";
+        QTest::newRow("not like") << "x NOT LIKE 'a'"
+                                  << "x NOT ILIKE 'a'";
+        QTest::newRow("backslash is itself") << "x LIKE '%\\%'"
+                                             << "x ILIKE '%\\\\%'";
+        QTest::newRow("explicit escape kept") << "x LIKE '%!%%' ESCAPE '!'"
+                                              << "x ILIKE '%!%%' ESCAPE '!'";
+        QTest::newRow("backslash elsewhere") << "x = '\\' AND y LIKE 'b'"
+                                             << "x = '\\' AND y ILIKE 'b'";
+        QTest::newRow("like in a text") << "x = 'LIKE \\'"
+                                        << "x = 'LIKE \\'";
+        QTest::newRow("like in a name") << "SELECT likes FROM t"
+                                        << "SELECT likes FROM t";
+        QTest::newRow("doubled quote in pattern") << "x LIKE '%Д''А\\%'"
+                                                  << "x ILIKE '%Д''А\\\\%'";
     }
     void postgres()
     {
@@ -31,7 +41,8 @@ private slots:
     void postgresCutsLongNames()
     {
         const PostgresDialect pg;
-        QCOMPARE(pg.storedName("МинимальныйМаксимальный_нормт_запас"), QString("МинимальныйМаксимальный_нормт_за"));
+        QCOMPARE(pg.storedName("МинимальныйМаксимальный_нормт_запас"),
+                 QString("МинимальныйМаксимальный_нормт_за"));
         QCOMPARE(pg.storedName("Наименование_мат_средств"), QString("Наименование_мат_средств"));
         QCOMPARE(pg.storedName(QString(70, 'a')), QString(63, 'a'));
         QCOMPARE(SqliteDialect().storedName("МинимальныйМаксимальный_нормт_запас"),

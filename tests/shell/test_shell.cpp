@@ -13,8 +13,8 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,12 +23,13 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 // Answers modal boxes while a test runs: each box seen is recorded and handed
 // to `answer`, which clicks one of its buttons.
 class ModalWatcher : public QObject
 {
-public:
+  public:
     struct Seen {
         QString name, title, text;
         QMessageBox::Icon icon;
@@ -42,7 +43,7 @@ public:
         m_timer.start(10);
     }
 
-private:
+  private:
     void poll()
     {
         QWidget *w = QApplication::activeModalWidget();
@@ -125,7 +126,7 @@ class TestShell : public QObject
         return out;
     }
 
-private slots:
+  private slots:
     void cleanup()
     {
         m_startup.reset();
@@ -137,16 +138,26 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Нет связи" << "Нет связи.";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("period") << "Готово." << "Готово.";
-        QTest::newRow("blank") << "текст " << "текст ";
-        QTest::newRow("exclamation") << "Внимание!" << "Внимание!";
-        QTest::newRow("parenthesis") << "ошибка (1)" << "ошибка (1)";
-        QTest::newRow("comma") << "ошибка," << "ошибка,";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("digit") << "code 19" << "code 19.";
-        QTest::newRow("question mark") << "Да?" << "Да?.";
+        QTest::newRow("plain") << "Нет связи"
+                               << "Нет связи.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("period") << "Готово."
+                                << "Готово.";
+        QTest::newRow("blank") << "текст "
+                               << "текст ";
+        QTest::newRow("exclamation") << "Внимание!"
+                                     << "Внимание!";
+        QTest::newRow("parenthesis") << "ошибка (1)"
+                                     << "ошибка (1)";
+        QTest::newRow("comma") << "ошибка,"
+                               << "ошибка,";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("digit") << "code 19"
+                               << "code 19.";
+        QTest::newRow("question mark") << "Да?"
+                                       << "Да?.";
     }
     void periodRule()
     {
@@ -158,9 +169,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
-        QTest::newRow("ours") << "/usr/bin/toxbase" << "toxbase";
-        QTest::newRow("upper with extension") << "TOXBASE.EXE" << "Toxbase";
-        QTest::newRow("several dots") << "ToxBase.bin.old" << "Toxbase";
+        QTest::newRow("ours") << "/usr/bin/toxbase"
+                              << "toxbase";
+        QTest::newRow("upper with extension") << "TOXBASE.EXE"
+                                              << "Toxbase";
+        QTest::newRow("several dots") << "ToxBase.bin.old"
+                                      << "Toxbase";
     }
     void title()
     {
@@ -250,7 +264,8 @@ private slots:
         QVERIFY(dm()->ADOTable1->isEmpty());
         f->Button2->click();
         QCOMPARE(errors().size(), 1);
-        QCOMPARE(errors()[0], QString("ADOTable1: Набор данных не находится в режиме редактирования или вставки."));
+        QCOMPARE(errors()[0],
+                 QString("ADOTable1: Набор данных не находится в режиме редактирования или вставки."));
     }
 
     void refusedPostKeepsTypedValues()
@@ -297,7 +312,8 @@ private slots:
         QTEST(!f->isVisible(), "closed");
         QCOMPARE(m_watch->seen.last().name, QString("ClosePrompt"));
         const bool stored =
-            m_db->scalar(QString("SELECT вх_номер FROM T WHERE Код_записи=%1").arg(key)).toString() == "ВХ-77";
+            m_db->scalar(QString("SELECT вх_номер FROM T WHERE Код_записи=%1").arg(key)).toString() ==
+            "ВХ-77";
         QTEST(stored, "stored");
     }
 
@@ -316,10 +332,13 @@ private slots:
     {
         TForm1 *f = start();
         QVERIFY(f);
-        m_db->exec("CREATE TRIGGER no_y BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
+        m_db->exec(
+            "CREATE TRIGGER no_y BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
         f->DBEdit8->setFocus();
         typeText(f->DBEdit8, "1");
-        m_watch->answer = [](QWidget *w) { click(w, w->objectName() == "ClosePrompt" ? "StoreButton" : "OKButton"); };
+        m_watch->answer = [](QWidget *w) {
+            click(w, w->objectName() == "ClosePrompt" ? "StoreButton" : "OKButton");
+        };
         f->close();
         QVERIFY(f->isVisible());
         QVERIFY(errors().last().contains("запись запрещена"));
@@ -330,8 +349,9 @@ private slots:
     {
         TForm1 *f = start();
         QVERIFY(f);
-        const QList<QPair<QAction *, QString>> items = {
-            {f->N3, "Form5"}, {f->N4, "Form13"}, {f->N5, "Form3"}, {f->N2, "Form4"}, {f->N6, "Form6"}, {f->N7, "Form7"}};
+        const QList<QPair<QAction *, QString>> items = {{f->N3, "Form5"}, {f->N4, "Form13"},
+                                                        {f->N5, "Form3"}, {f->N2, "Form4"},
+                                                        {f->N6, "Form6"}, {f->N7, "Form7"}};
         for (const auto &[action, name] : items) {
             QWidget *w = m_startup->windows().window(name);
             QVERIFY2(w, qPrintable(name));
@@ -366,7 +386,8 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(ini.readAll());
         ini.close();
-        text.replace(QRegularExpression("Database=[^\n]*"), "Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1");
+        text.replace(QRegularExpression("Database=[^\n]*"),
+                     "Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(text.toUtf8());
         ini.close();
@@ -386,7 +407,9 @@ private slots:
                 click(w, "OKButton");
             }
         };
-        Startup s([](QString &user, QString &password) { return LoginDialog::ask("ADOConnection1", user, password); });
+        Startup s([](QString &user, QString &password) {
+            return LoginDialog::ask("ADOConnection1", user, password);
+        });
         QVERIFY(!s.create());
         QCOMPARE(logins, 3);
         QCOMPARE(errors().size(), 2);
