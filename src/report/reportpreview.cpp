@@ -293,10 +293,29 @@ void ReportPreview::exportPdf(const QString &path) const
     report::exportPdf(m_pages, path, windowTitle());
 }
 
+QString askFileNameInDialog(QWidget *parent, const QString &caption, const QString &filter, bool forWriting)
+{
+    return forWriting ? QFileDialog::getSaveFileName(parent, caption, QString(), filter, nullptr,
+                                                     QFileDialog::DontUseNativeDialog)
+                      : QFileDialog::getOpenFileName(parent, caption, QString(), filter, nullptr,
+                                                     QFileDialog::DontUseNativeDialog);
+}
+
+void ReportPreview::setFileNameQuestion(FileNameQuestion ask)
+{
+    m_askFileName = ask ? std::move(ask) : FileNameQuestion(askFileNameInDialog);
+}
+
+QString ReportPreview::askFileName(const QString &caption, const QString &filter, bool forWriting)
+{
+    // A copy: the question may replace itself while it runs.
+    const FileNameQuestion ask = m_askFileName;
+    return ask(this, caption, filter, forWriting);
+}
+
 void ReportPreview::askSave()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), QString(),
-                                                      SavedFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = askFileName(QStringLiteral("Сохранить отчёт"), SavedFilter, true);
     if (path.isEmpty())
         return;
     savePages(path.endsWith(QLatin1String(".tbrep"), Qt::CaseInsensitive) ? path
@@ -305,16 +324,14 @@ void ReportPreview::askSave()
 
 void ReportPreview::askLoad()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть отчёт"), QString(),
-                                                      SavedFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = askFileName(QStringLiteral("Открыть отчёт"), SavedFilter, false);
     if (!path.isEmpty())
         loadPages(path);
 }
 
 void ReportPreview::askExport()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), QString(),
-                                                      PdfFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = askFileName(QStringLiteral("Экспорт в PDF"), PdfFilter, true);
     if (path.isEmpty())
         return;
     exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path

@@ -3,6 +3,7 @@
 #include "reportpage.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -14,6 +15,15 @@ namespace report
 {
 
 class PageView;
+
+// What the preview asks for a file name with: the window asking, the question's
+// caption, the file filter, and whether the file is to be written (Save, PDF
+// export) or read (Open). An empty answer cancels the command.
+using FileNameQuestion =
+    std::function<QString(QWidget *parent, const QString &caption, const QString &filter, bool forWriting)>;
+
+// The file dialogs of the Qt widgets, never the platform's own.
+QString askFileNameInDialog(QWidget *parent, const QString &caption, const QString &filter, bool forWriting);
 
 // The preview of generated pages: one page at a time, zoom, paging, printer
 // setup, print, save and load of the pages, PDF export, close. Modeless and
@@ -57,6 +67,10 @@ class ReportPreview : public QMainWindow
 
     QAction *action(const QString &objectName) const;
 
+    // Replaces the file dialogs of Save, Open and PDF export; an empty
+    // function brings them back.
+    void setFileNameQuestion(FileNameQuestion ask);
+
   signals:
     void opened();
     void closed();
@@ -72,12 +86,14 @@ class ReportPreview : public QMainWindow
     void askLoad();
     void askExport();
     void updateView();
+    QString askFileName(const QString &caption, const QString &filter, bool forWriting);
 
     ReportPages m_pages;
     int m_current = -1;
     Zoom m_zoom = Zoom::Actual;
     std::unique_ptr<QPrinter> m_printer;
     bool m_printerChosen = false;
+    FileNameQuestion m_askFileName = askFileNameInDialog;
     QScrollArea *m_scroll;
     PageView *m_view;
     QLabel *m_status;

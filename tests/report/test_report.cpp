@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -82,25 +83,106 @@ void whenPreviewOpens(Report *rep, std::function<void(ReportPreview *)> inside)
         Qt::SingleShotConnection);
 }
 
-// Answers the file dialog that is about to open with `path`.
-void answerFileDialog(const QString &path)
+// What the preview asked for a file name, answered through its question.
+struct Asked {
+    QString caption;
+    QString filter;
+    bool forWriting = false;
+    bool operator==(const Asked &) const = default;
+};
+
+QDebug operator<<(QDebug d, const Asked &a)
 {
-    auto *timer = new QTimer;
-    auto *deadline = new QElapsedTimer;
-    deadline->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog && deadline->elapsed() < 5000)
-            return;
-        timer->deleteLater();
-        delete deadline;
-        QVERIFY2(dialog, "no file dialog opened");
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
-    });
-    timer->start();
+    return d << a.caption << a.filter << a.forWriting;
 }
+
+char *toString(const Asked &asked)
+{
+    QString out;
+    QDebug(&out) << asked;
+    return qstrdup(out.toUtf8().constData());
+}
+
+// Answers the preview's file name questions with `path`, noting each question,
+// without a dialog.
+void answerWith(ReportPreview *w, const QString &path, QList<Asked> *asked)
+{
+    w->setFileNameQuestion(
+        [path, asked](QWidget *, const QString &caption, const QString &filter, bool forWriting) {
+            asked->append({caption, filter, forWriting});
+            return path;
+        });
+}
+
+// Answers the real file dialog that a command is about to open: polls every
+// 10 ms for it to become the active modal window, types `path` into its file
+// name field and accepts it. Any other modal window, or the file dialog still
+// open after the answer, is noted and closed, so a wrong answer fails the test
+// instead of hanging it. Polls until destroyed, so a dialog that comes late is
+// still answered (and noted as late).
+class FileDialogAnswer
+{
+  public:
+    static constexpr int DeadlineMs = 60000;
+
+    explicit FileDialogAnswer(QString path) : m_path(std::move(path))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_clock.start();
+        m_timer.start();
+    }
+
+    bool answered = false;
+    bool late = false;
+    bool nativeDialog = true;
+    QString caption;
+    QStringList filters;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList strays; // the modal windows closed unasked
+
+  private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (dialog && !answered) {
+            answered = true;
+            late = m_clock.elapsed() > DeadlineMs;
+            nativeDialog = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            caption = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            mode = dialog->acceptMode();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                strays << QStringLiteral("file dialog without a file name field");
+                dialog->reject();
+                return;
+            }
+            name->setText(m_path);
+            // Accepted once this poll has returned: a box that the accepting
+            // opens runs its own event loop, and a timer does not fire again
+            // while its handler is still running.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return;
+        }
+        if (!modal)
+            return;
+        QString what = modal->metaObject()->className() + QStringLiteral(" «") + modal->windowTitle() +
+                       QStringLiteral("»");
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            what += QStringLiteral(": ") + box->text();
+        strays << what;
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->reject();
+        else
+            modal->close();
+    }
+
+    QString m_path;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
 
 // Key presses reach the preview's shortcuts only in the active window.
 bool activate(QWidget *w)
@@ -136,6 +218,7 @@ class TestReport : public QObject
     void secondPreviewWhileGeneratingIsIgnored();
     void previewWindow();
     void savedPagesLoadBack();
+    void fileDialogsAskForThePath();
     void loadRefusesOtherFiles();
     void pdfExport();
     void layoutDrawingShowsTheDesign();
@@ -545,35 +628,104 @@ void TestReport::savedPagesLoadBack()
     CasesFixture f(23);
     TForm13 form(f.dm());
     const QString path = dir.filePath("period.tbrep");
+    const QString filter = QStringLiteral("Сохранённый отчёт (*.tbrep)");
     ReportPages saved;
+    QList<Asked> asked;
     whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
         saved = w->pages();
-        answerFileDialog(path);
+        answerWith(w, path, &asked);
         w->action("Save")->trigger();
         w->close();
     });
     QVERIFY(form.QuickRep1->preview());
+    const QList<Asked> askedToSave{{"Сохранить отчёт", filter, true}};
+    QCOMPARE(asked, askedToSave);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(saved.count(), 2);
+
+    // A name without the extension gets it.
+    asked.clear();
+    whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
+        answerWith(w, dir.filePath("bare"), &asked);
+        w->action("Save")->trigger();
+        w->close();
+    });
+    QVERIFY(form.QuickRep1->preview());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(ReportPages::load(dir.filePath("bare.tbrep")) == saved);
 
     // A later preview of other data loads the saved pages back, unchanged.
     f.db().exec("DELETE FROM T");
     f.dm()->ADOQuery1->close();
     f.dm()->ADOQuery1->open();
     bool loaded = false;
+    asked.clear();
     whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
         QCOMPARE(w->pages().count(), 1);
         QVERIFY(activate(w));
-        answerFileDialog(path);
+        answerWith(w, path, &asked);
         QTest::keyClick(w, Qt::Key_O, Qt::ControlModifier);
+        const QList<Asked> askedToOpen{{"Открыть отчёт", filter, false}};
+        QCOMPARE(asked, askedToOpen);
         QVERIFY(w->pages() == saved);
         QCOMPARE(statusOf(w)->text(), QString("Страница 1 из 2"));
+
+        // Cancelling the question leaves the pages as they are.
+        answerWith(w, QString(), &asked);
+        w->action("Load")->trigger();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(w->pages() == saved);
         loaded = true;
         w->close();
     });
     QVERIFY(form.QuickRep1->preview());
     QVERIFY(loaded);
     QVERIFY(ReportPages::load(path) == saved);
+}
+
+void TestReport::fileDialogsAskForThePath()
+{
+    QTemporaryDir dir;
+    CasesFixture f(23);
+    TForm13 form(f.dm());
+    const QString path = dir.filePath("period.tbrep");
+    const QStringList filters{QStringLiteral("Сохранённый отчёт (*.tbrep)")};
+    ReportPages saved;
+    bool checked = false;
+    whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
+        saved = w->pages();
+        {
+            FileDialogAnswer answer(path);
+            w->action("Save")->trigger();
+            QVERIFY2(answer.strays.isEmpty(), qPrintable(answer.strays.join('\n')));
+            QVERIFY(answer.answered);
+            QVERIFY(!answer.late);
+            QVERIFY(!answer.nativeDialog);
+            QCOMPARE(answer.caption, QString("Сохранить отчёт"));
+            QCOMPARE(answer.filters, filters);
+            QCOMPARE(answer.mode, QFileDialog::AcceptSave);
+        }
+        QVERIFY(ReportPages::load(path) == saved);
+
+        // Other pages in the window; Open brings the saved ones back.
+        w->setPages(ReportPages{});
+        {
+            FileDialogAnswer answer(path);
+            w->action("Load")->trigger();
+            QVERIFY2(answer.strays.isEmpty(), qPrintable(answer.strays.join('\n')));
+            QVERIFY(answer.answered);
+            QVERIFY(!answer.late);
+            QVERIFY(!answer.nativeDialog);
+            QCOMPARE(answer.caption, QString("Открыть отчёт"));
+            QCOMPARE(answer.filters, filters);
+            QCOMPARE(answer.mode, QFileDialog::AcceptOpen);
+        }
+        QVERIFY(w->pages() == saved);
+        checked = true;
+    });
+    QVERIFY(form.QuickRep1->preview());
+    QVERIFY(checked);
+    QCOMPARE(saved.count(), 2);
 }
 
 void TestReport::loadRefusesOtherFiles()
@@ -610,12 +762,15 @@ void TestReport::pdfExport()
     CasesFixture f(23);
     TForm13 form(f.dm());
     const QString path = dir.filePath("period.pdf");
+    QList<Asked> asked;
     whenPreviewOpens(form.QuickRep1, [&](ReportPreview *w) {
-        answerFileDialog(path);
+        answerWith(w, dir.filePath("period"), &asked);
         w->action("ExportPdf")->trigger();
         w->close();
     });
     QVERIFY(form.QuickRep1->preview());
+    const QList<Asked> askedToExport{{"Экспорт в PDF", "Документ PDF (*.pdf)", true}};
+    QCOMPARE(asked, askedToExport);
 
     const QString info = run("pdfinfo", {path});
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
