@@ -67,6 +67,28 @@ QString requiredEnv(const char *name)
     return value;
 }
 
+// unixODBC reads ODBCSYSINI once per process and keeps the folder for good,
+// and it caches what it reads from the ini files for a while under their
+// logical names. So every TestDb of the process uses this one folder, made
+// once and left in place until the process ends: odbcinst.ini names both
+// drivers, and activate() writes the active TestDb's entry into odbc.ini.
+QTemporaryDir &sharedDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// The TestDb whose entry odbc.ini holds.
+const TestDb *activeDb = nullptr;
+
 } // namespace
 
 TestDb::Backend TestDb::chosenBackend()
@@ -81,8 +103,16 @@ TestDb::Backend TestDb::chosenBackend()
 
 TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
 {
-    if (!dir_.isValid())
+    if (!dir_.isValid() || !sharedDir().isValid())
         throw std::runtime_error("cannot create a temporary folder");
+    static const bool driversWritten = [] {
+        writeFile(sharedDir().filePath(QStringLiteral("odbcinst.ini")),
+                  QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n\n"
+                                 "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=%2\n")
+                      .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), QStringLiteral(TOXBASE_PG_ODBC_DRIVER)));
+        return true;
+    }();
+    (void)driversWritten;
     // Names cross the driver manager in the C library's character set; a LANG
     // naming a locale that is not installed would turn them to ASCII.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
@@ -97,9 +127,6 @@ TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
     if (isPostgres()) {
         createPostgresDatabase();
     } else {
-        writeFile(dir_.filePath(QStringLiteral("odbcinst.ini")),
-                  QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n")
-                      .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER)));
         writeSqliteDsn(10000);
     }
     activate();
@@ -121,7 +148,7 @@ TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
 
 void TestDb::writeSqliteDsn(int busyTimeoutMs)
 {
-    writeFile(odbcIni(), QStringLiteral("[toxbase]\n"
+    setOdbcIniText(QStringLiteral("[toxbase]\n"
                                         "Driver=SQLite3\n"
                                         "Database=%1\n"
                                         "Timeout=%3\n"
@@ -139,16 +166,12 @@ void TestDb::createPostgresDatabase()
     // Test programs run side by side on one cluster: the name must not clash.
     pgDatabase_ =
         QStringLiteral("toxbase_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(randomWord(10));
-    writeFile(
-        dir_.filePath(QStringLiteral("odbcinst.ini")),
-        QStringLiteral("[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=%1\n")
-            .arg(QStringLiteral(TOXBASE_PG_ODBC_DRIVER)));
     // unixODBC caches what it reads from odbc.ini for 20 seconds under the
     // file's logical name, whichever file ODBCINI names: a second TestDb of
     // the process would reach the first one's database. So the entry is the
     // same for all of them and names no database; activate() names it in
     // PGDATABASE, which the driver's libpq reads when the entry has none.
-    writeFile(odbcIni(), QStringLiteral("[%1]\n"
+    setOdbcIniText(QStringLiteral("[%1]\n"
                                         "Driver=PostgreSQL Unicode\n"
                                         "Servername=%2\n"
                                         "Port=%3\n"
@@ -193,13 +216,18 @@ void restoreEnv(const char *name, bool had, const QByteArray &value)
 
 TestDb::~TestDb()
 {
-    const bool active = qgetenv("ODBCINI") == odbcIni().toLocal8Bit();
+    const bool active = activeDb == this && qgetenv("ODBCINI") == odbcIni().toLocal8Bit();
     const bool hadIni = qEnvironmentVariableIsSet("ODBCINI"),
                hadSysIni = qEnvironmentVariableIsSet("ODBCSYSINI"),
                hadDatabase = qEnvironmentVariableIsSet("PGDATABASE");
     const QByteArray ini = qgetenv("ODBCINI"), sysIni = qgetenv("ODBCSYSINI"),
                      database = qgetenv("PGDATABASE");
-    dropPostgresDatabase(); // activates this database's files for a moment
+    const TestDb *wasActive = activeDb;
+    dropPostgresDatabase(); // activates this database's entry for a moment
+    if (wasActive != this && wasActive)
+        wasActive->activate();
+    if (activeDb == this)
+        activeDb = nullptr;
     // Leave the environment as found unless a newer TestDb has taken it over.
     if (!active) {
         restoreEnv("ODBCINI", hadIni, ini);
@@ -219,13 +247,27 @@ QString TestDb::databaseFile() const
 
 QString TestDb::odbcIni() const
 {
-    return dir_.filePath(QStringLiteral("odbc.ini"));
+    return sharedDir().filePath(QStringLiteral("odbc.ini"));
+}
+
+void TestDb::setOdbcIniText(const QString &text)
+{
+    odbcIniText_ = text;
+    if (activeDb == this)
+        writeFile(odbcIni(), odbcIniText_);
 }
 
 void TestDb::activate() const
 {
+    if (activeDb != this) {
+        // Keep what a test wrote into the file by hand for the one it served.
+        if (activeDb)
+            activeDb->odbcIniText_ = readFile(odbcIni());
+        writeFile(odbcIni(), odbcIniText_);
+        activeDb = this;
+    }
     qputenv("ODBCINI", odbcIni().toLocal8Bit());
-    qputenv("ODBCSYSINI", dir_.path().toLocal8Bit());
+    qputenv("ODBCSYSINI", sharedDir().path().toLocal8Bit());
     if (isPostgres())
         qputenv("PGDATABASE", pgDatabase_.toUtf8());
 }
@@ -239,14 +281,12 @@ void TestDb::pointAtMissingDatabase()
         activate();
         return;
     }
-    QFile ini(odbcIni());
-    if (!ini.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + odbcIni().toStdString());
-    QString text = QString::fromUtf8(ini.readAll());
-    ini.close();
+    if (activeDb == this)
+        odbcIniText_ = readFile(odbcIni());
+    QString text = odbcIniText_;
     text.replace(QRegularExpression(QStringLiteral("Database=[^\n]*")),
                  QStringLiteral("Database=/nonexistent/toxbase/none.sqlite\nNoCreat=1"));
-    writeFile(odbcIni(), text);
+    setOdbcIniText(text);
 }
 
 void TestDb::setBusyTimeout(int ms)

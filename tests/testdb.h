@@ -1,9 +1,12 @@
 #pragma once
 
-// A throwaway toxbase database for one test, behind its own ODBC
-// configuration (ODBCINI, ODBCSYSINI) in a temporary folder, so the code under
-// test opens the data source "toxbase" exactly as in production, through the
-// real driver manager and driver, and never sees the user's files.
+// A throwaway toxbase database for one test, behind an ODBC configuration
+// (ODBCINI, ODBCSYSINI) of the test process's own, so the code under test opens
+// the data source "toxbase" exactly as in production, through the real driver
+// manager and driver, and never sees the user's files. unixODBC keeps the
+// first ODBCSYSINI it sees for the whole process, so that folder is one for
+// all TestDb objects of a process, made once; activate() writes the active
+// TestDb's entry into its odbc.ini.
 //
 // The backend is SQLite (its own file) unless TOXBASE_TEST_BACKEND=postgres:
 // then every TestDb is a fresh database of its own on the test cluster that
@@ -52,8 +55,9 @@ class TestDb
     QString databaseName() const { return pgDatabase_; }
     QString odbcIni() const;
 
-    // Points ODBCINI/ODBCSYSINI at this database again; the constructor does
-    // it, so this matters only while several TestDb objects live at once.
+    // Points the data source (and ODBCINI/ODBCSYSINI) at this database again;
+    // the constructor does it, so this matters only while several TestDb
+    // objects live at once.
     void activate() const;
 
     // Points the data source at a database that does not exist (SQLite: a
@@ -87,6 +91,7 @@ class TestDb
 
   private:
     void writeSqliteDsn(int busyTimeoutMs);
+    void setOdbcIniText(const QString &text);
     void createPostgresDatabase();
     void dropPostgresDatabase() noexcept;
 
@@ -96,6 +101,7 @@ class TestDb
     QString adminConnection_; // ODBC connection string to the cluster's "postgres"
     bool missing_ = false;
     QStringList pgRoles_;
+    mutable QString odbcIniText_; // this database's entry in odbc.ini
     QByteArray previousOdbcIni_, previousOdbcSysIni_, previousPgDatabase_;
     bool hadOdbcIni_ = false, hadOdbcSysIni_ = false, hadPgDatabase_ = false;
 };

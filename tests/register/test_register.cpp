@@ -82,13 +82,36 @@ class TestRegister : public QObject
 
     int count(const QString &sql) const { return m_db->scalar(sql).toInt(); }
 
+    static bool onPostgres() { return TestDb::chosenBackend() == TestDb::Backend::PostgreSQL; }
+    // `value LIKE pattern` of the independent queries, with the meaning the
+    // program's LIKE has on each backend: case folded, a backslash itself.
+    static QString like(const QString &value, const QString &pattern)
+    {
+        return onPostgres() ? QStringLiteral("%1 ILIKE %2 ESCAPE ''").arg(value, pattern)
+                            : QStringLiteral("%1 LIKE %2").arg(value, pattern);
+    }
+    // `needle occurs in haystack`, as plain text.
+    static QString contains(const QString &haystack, const QString &needle)
+    {
+        return (onPostgres() ? QStringLiteral("strpos(%1, %2) > 0") : QStringLiteral("instr(%1, %2) > 0"))
+            .arg(haystack, needle);
+    }
+    // The number of columns of a table.
+    static QString columnCount(const QString &table)
+    {
+        return onPostgres() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns "
+                                             "WHERE table_schema = current_schema() AND table_name = '%1'")
+                                  .arg(table.toLower())
+                            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1')").arg(table);
+    }
+
     // An independent count with the pattern bound as a parameter, so none of
     // our own quoting is involved.
     int likeCount(const QString &field, const QString &keyword)
     {
         TestConnection c(*m_db);
         QSqlQuery q(c.db());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE %1 LIKE ?").arg(field));
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + like(field, QStringLiteral("?")));
         q.addBindValue(u'%' + keyword + u'%');
         if (!q.exec() || !q.next())
             qFatal("independent count failed");
@@ -100,7 +123,8 @@ class TestRegister : public QObject
     {
         TestConnection c(*m_db);
         QSqlQuery q(c.db());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE instr(lower(%1), lower(?)) > 0").arg(field));
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE ") +
+                  contains(QStringLiteral("lower(%1)").arg(field), QStringLiteral("lower(?)")));
         q.addBindValue(keyword);
         if (!q.exec() || !q.next())
             qFatal("independent count failed");
@@ -574,7 +598,7 @@ class TestRegister : public QObject
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("independent");
         QTest::newRow("empty") << KeywordStatement("диагноз", "нет такого диагноза")
-                               << "SELECT COUNT(*) FROM T WHERE диагноз LIKE '%нет такого диагноза%'";
+                               << "SELECT COUNT(*) FROM T WHERE " + like("диагноз", "'%нет такого диагноза%'");
         QTest::newRow("one row") << KeywordStatement("диагноз", "' OR '1'='1")
                                  << "SELECT COUNT(*) FROM T WHERE ФИО_больного = 'кавычки-или'";
         QTest::newRow("every case") << "SELECT * FROM T"
@@ -858,7 +882,7 @@ class TestRegister : public QObject
         QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
         auto *grid = w->findChild<DBGrid *>("DBGrid1");
         QCOMPARE(grid->model()->rowCount(), expected);
-        QCOMPARE(grid->model()->columnCount(), count("SELECT COUNT(*) FROM pragma_table_info('T')"));
+        QCOMPARE(grid->model()->columnCount(), count(columnCount("T")));
         QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected ? 0 : -1);
         QVERIFY(w->isVisible());
         QCOMPARE(count("SELECT COUNT(*) FROM T"), total);
@@ -946,7 +970,7 @@ class TestRegister : public QObject
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(grid(i)->model()->rowCount(), count("SELECT COUNT(*) FROM adres"));
             QCOMPARE(grid(i)->model()->columnCount(),
-                     count("SELECT COUNT(*) FROM pragma_table_info('adres')"));
+                     count(columnCount("adres")));
         }
         QCOMPARE(f3->Edit1->text(), QString::number(count("SELECT COUNT(*) FROM adres")));
         QCOMPARE(memo(1)->toPlainText(), KeywordStatement("диагноз", "алкоголь"));
@@ -1003,7 +1027,7 @@ class TestRegister : public QObject
         QTest::addColumn<QString>("independent");
         QTest::newRow("several lines")
             << "SELECT T.ФИО_больного\nFROM T\nWHERE T.ФИО_больного LIKE '%Тестов%'\n"
-            << "SELECT COUNT(*) FROM T WHERE instr(ФИО_больного, 'Тестов') > 0";
+            << "SELECT COUNT(*) FROM T WHERE " + contains("ФИО_больного", "'Тестов'");
         QTest::newRow("empty result") << "SELECT * FROM T WHERE 1 = 0"
                                       << "SELECT COUNT(*) FROM T WHERE 1 = 0";
         QTest::newRow("another table") << "select * from акты"
@@ -1086,7 +1110,7 @@ class TestRegister : public QObject
                                 << "SELECT COUNT(*) FROM adres WHERE Лечебное_учреждение = 'Новая больница'"
                                 << "SELECT * FROM adres";
         QTest::newRow("delete on two lines") << "DELETE FROM T\nWHERE ФИО_больного LIKE 'граница%'"
-                                             << "SELECT COUNT(*) FROM T WHERE ФИО_больного LIKE 'граница%'"
+                                             << "SELECT COUNT(*) FROM T WHERE " + like("ФИО_больного", "'граница%'")
                                              << "SELECT * FROM T";
     }
     void form3DataChangingStatement()
