@@ -76,7 +76,58 @@ class Form : public QWidget
         static_cast<QVBoxLayout *>(layout())->addWidget(w);
         return w;
     }
+    // The controls, added below the others and bound to a source.
+    DBGrid *grid(DataSource *src)
+    {
+        auto *w = add(new DBGrid);
+        w->setDataSource(src);
+        return w;
+    }
+    DBNavigator *navigator(DataSource *src)
+    {
+        auto *w = add(new DBNavigator);
+        w->setDataSource(src);
+        return w;
+    }
+    DBEdit *edit(DataSource *src, const QString &field)
+    {
+        auto *w = add(new DBEdit);
+        w->setDataSource(src);
+        w->setDataField(field);
+        return w;
+    }
+    DBMemo *memo(DataSource *src, const QString &field)
+    {
+        auto *w = add(new DBMemo);
+        w->setDataSource(src);
+        w->setDataField(field);
+        return w;
+    }
+    // A case's diagnosis, chosen from the diagnoses by their names.
+    DBLookupComboBox *lookup(DataSource *src, DataSource *list)
+    {
+        auto *w = add(new DBLookupComboBox);
+        w->setDataSource(src);
+        w->setDataField("Код_болезни");
+        w->setListSource(list);
+        w->setKeyField("ID");
+        w->setListField("Название");
+        return w;
+    }
     QLineEdit *other;
+};
+
+// A dataset and the data source it is shown through, opened unless told not to.
+struct Linked {
+    std::unique_ptr<Dataset> ds;
+    DataSource src;
+    Linked(std::unique_ptr<Dataset> dataset, const QString &source, bool open = true)
+        : ds(std::move(dataset)), src(source)
+    {
+        src.setDataset(ds.get());
+        if (open)
+            ds->open();
+    }
 };
 } // namespace
 
@@ -122,6 +173,26 @@ class TestControls : public QObject
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
     }
+    // Shown, active, and with what was posted on the way handled.
+    static void showSettled(QWidget &w)
+    {
+        showActive(w);
+        QCoreApplication::processEvents();
+    }
+    // The diagnoses table filled with n rows, as the grids show it.
+    Linked diagnosisRows(int n)
+    {
+        fillDiagnoses(n);
+        return {table("ADOTable2", "diagnoz"), "DataSource3"};
+    }
+    // The small set of cases, as the editors show them.
+    Linked caseRows(bool open = true)
+    {
+        fillSmall();
+        return {table("ADOTable1", "T"), "DataSource1", open};
+    }
+    // The errors reported so far, which are then forgotten.
+    QStringList takeErrors() { return std::exchange(m_errors, {}); }
     // Typed as on a keyboard: every key goes to whichever widget has the focus.
     static void type(const QString &text)
     {
@@ -234,8 +305,7 @@ class TestControls : public QObject
         QVERIFY(ran);
         initTestCase();
         QVERIFY(!Guard::run([] { throw DatasetError("ADOTable2", "сбой"); }));
-        QCOMPARE(m_errors, QStringList{"ADOTable2: сбой"});
-        m_errors.clear();
+        QCOMPARE(takeErrors(), QStringList{"ADOTable2: сбой"});
     }
 
     // ---- the navigator
@@ -330,10 +400,8 @@ class TestControls : public QObject
         QFETCH(QString, before);
         QFETCH(int, button);
         fillDiagnoses(4);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource1");
+        auto &[ds, src] = data;
         for (QChar op : before) {
             switch (op.toLatin1()) {
             case 'n':
@@ -365,10 +433,8 @@ class TestControls : public QObject
     void navigatorRefreshShowsOtherDesksChange()
     {
         fillDiagnoses(2);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource1");
+        auto &[ds, src] = data;
         DBNavigator nav;
         nav.setDataSource(&src);
         m_db->exec("UPDATE diagnoz SET Название='Изменено соседом' WHERE ID=1");
@@ -493,19 +559,14 @@ class TestControls : public QObject
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
         fillDiagnoses(4);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource1");
+        auto &[ds, src] = data;
         ds->next();
         const int id = ds->value("ID").toInt();
         Form form;
-        auto *nav = form.add(new DBNavigator);
-        auto *grid = form.add(new DBGrid);
-        nav->setDataSource(&src);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *nav = form.navigator(&src);
+        auto *grid = form.grid(&src);
+        showSettled(form);
         BoxSeen seen;
         answerConfirm(answer, &seen);
         if (via == "navigator") {
@@ -533,17 +594,11 @@ class TestControls : public QObject
 
     void editTypingEntersEditMode()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = caseRows();
+        auto &[ds, src] = data;
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("ФИО_больного");
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *edit = form.edit(&src, "ФИО_больного");
+        showSettled(form);
         const QString stored = ds->displayText(QString("ФИО_больного"));
         QCOMPARE(edit->text(), stored);
         QCOMPARE(edit->accessibleName(), QString("ФИО_больного"));
@@ -567,46 +622,30 @@ class TestControls : public QObject
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("integer: letter") << "T"
-                                         << "Код_болезни" << int(FieldKind::Integer) << "1a2"
-                                         << "12";
-        QTest::newRow("integer: leading minus") << "T"
-                                                << "Код_болезни" << int(FieldKind::Integer) << "-12"
-                                                << "-12";
-        QTest::newRow("integer: inner minus") << "T"
-                                              << "Код_болезни" << int(FieldKind::Integer) << "1-2"
-                                              << "12";
-        QTest::newRow("integer: point") << "T"
-                                        << "Код_болезни" << int(FieldKind::Integer) << "1.5"
-                                        << "15";
-        QTest::newRow("float: exponent") << "матсредства"
-                                         << "Всего_имеется" << int(FieldKind::Float) << "-1.5e-3"
-                                         << "-1.5e-3";
-        QTest::newRow("float: second point") << "матсредства"
-                                             << "Всего_имеется" << int(FieldKind::Float) << "1.2.3"
-                                             << "1.23";
-        QTest::newRow("float: the locale's point")
-            << "матсредства"
-            << "Всего_имеется" << int(FieldKind::Float) << "1" + QLocale::system().decimalPoint() + "5"
-            << "1" + QLocale::system().decimalPoint() + "5";
-        QTest::newRow("float: letter") << "матсредства"
-                                       << "Всего_имеется" << int(FieldKind::Float) << "2x5"
-                                       << "25";
-        QTest::newRow("date: separators")
-            << "T"
-            << "дата_отравления" << int(FieldKind::DateTime) << "12.01/2004 10:30-1"
-            << "12.01/2004 10:30-1";
-        QTest::newRow("date: letter") << "T"
-                                      << "дата_отравления" << int(FieldKind::DateTime) << "1z2.01"
-                                      << "12.01";
-        QTest::newRow("date: as the locale shows it")
-            << "T"
-            << "дата_отравления" << int(FieldKind::DateTime)
-            << QLocale::system().toString(QDate(2004, 2, 28), QLocale::ShortFormat)
-            << QLocale::system().toString(QDate(2004, 2, 28), QLocale::ShortFormat);
-        QTest::newRow("text: anything") << "T"
-                                        << "ФИО_больного" << int(FieldKind::Text) << "a1-.z"
-                                        << "a1-.z";
+        // The rows for a field of one kind: the name, what is typed and what shows.
+        const auto rowsFor = [](const QString &table, const QString &field, FieldKind kind) {
+            return [=](const char *name, const QString &typed, const QString &shown) {
+                QTest::newRow(name) << table << field << int(kind) << typed << shown;
+            };
+        };
+        const auto integer = rowsFor("T", "Код_болезни", FieldKind::Integer);
+        const auto real = rowsFor("матсредства", "Всего_имеется", FieldKind::Float);
+        const auto date = rowsFor("T", "дата_отравления", FieldKind::DateTime);
+        const auto text = rowsFor("T", "ФИО_больного", FieldKind::Text);
+        const QString point = QLocale::system().decimalPoint();
+        const QString shortDate = QLocale::system().toString(QDate(2004, 2, 28), QLocale::ShortFormat);
+        integer("integer: letter", "1a2", "12");
+        integer("integer: leading minus", "-12", "-12");
+        integer("integer: inner minus", "1-2", "12");
+        integer("integer: point", "1.5", "15");
+        real("float: exponent", "-1.5e-3", "-1.5e-3");
+        real("float: second point", "1.2.3", "1.23");
+        real("float: the locale's point", "1" + point + "5", "1" + point + "5");
+        real("float: letter", "2x5", "25");
+        date("date: separators", "12.01/2004 10:30-1", "12.01/2004 10:30-1");
+        date("date: letter", "1z2.01", "12.01");
+        date("date: as the locale shows it", shortDate, shortDate);
+        text("text: anything", "a1-.z", "a1-.z");
     }
     void editRefusesKeys()
     {
@@ -616,15 +655,11 @@ class TestControls : public QObject
         QFETCH(QString, typed);
         m_db->exec("INSERT INTO T (Код_записи, Код_болезни) VALUES (1, 7)");
         m_db->exec("INSERT INTO матсредства (Код, Всего_имеется) VALUES (1, 2.5)");
-        auto ds = this->table("ADOTable1", table);
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(this->table("ADOTable1", table), "DataSource1");
+        auto &[ds, src] = data;
         QCOMPARE(int(ds->field(ds->fieldIndex(field)).kind), kind);
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField(field);
+        auto *edit = form.edit(&src, field);
         showActive(form);
         edit->setFocus();
         edit->updateNow();
@@ -638,16 +673,11 @@ class TestControls : public QObject
 
     void editInvalidDateReportedFocusKept()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = caseRows();
+        auto &[ds, src] = data;
         const QVariant before = ds->value("дата_отравления");
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("дата_отравления");
+        auto *edit = form.edit(&src, "дата_отравления");
         showActive(form);
         edit->setFocus();
         edit->updateNow();
@@ -655,15 +685,13 @@ class TestControls : public QObject
         type("31.02.2004");
         form.other->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(m_errors, QStringList{invalidValue(*ds, "31.02.2004", "дата_отравления")});
-        m_errors.clear();
+        QCOMPARE(takeErrors(), QStringList{invalidValue(*ds, "31.02.2004", "дата_отравления")});
         QVERIFY(edit->hasFocus());
         QCOMPARE(edit->text(), QString("31.02.2004"));
         QCOMPARE(ds->value("дата_отравления"), before);
         // A post is refused the same way and writes nothing.
         QVERIFY(!Guard::run([&] { ds->post(); }));
-        QCOMPARE(m_errors.size(), 1);
-        m_errors.clear();
+        QCOMPARE(takeErrors().size(), 1);
         QCOMPARE(ds->state(), DatasetState::Edit);
         // Corrected, it goes in when the editor is left.
         edit->selectAll();
@@ -677,15 +705,10 @@ class TestControls : public QObject
 
     void editEscRestoresCurrentValue()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = caseRows();
+        auto &[ds, src] = data;
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("ФИО_больного");
+        auto *edit = form.edit(&src, "ФИО_больного");
         showActive(form);
         edit->setFocus();
         edit->updateNow();
@@ -714,19 +737,13 @@ class TestControls : public QObject
 
     void editPostedByNavigator()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = caseRows();
+        auto &[ds, src] = data;
         ds->next();
         const int key = ds->value("Код_записи").toInt();
         Form form;
-        auto *edit = form.add(new DBEdit);
-        auto *nav = form.add(new DBNavigator);
-        edit->setDataSource(&src);
-        edit->setDataField("ФИО_больного");
-        nav->setDataSource(&src);
+        auto *edit = form.edit(&src, "ФИО_больного");
+        auto *nav = form.navigator(&src);
         showActive(form);
         edit->setFocus();
         edit->updateNow();
@@ -746,14 +763,10 @@ class TestControls : public QObject
 
     void editOnEmptyDatasetInserts()
     {
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto &[ds, src] = data;
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("Название");
+        auto *edit = form.edit(&src, "Название");
         showActive(form);
         edit->setFocus();
         type("Первый");
@@ -767,21 +780,16 @@ class TestControls : public QObject
     void editOnReadOnlyRefused()
     {
         fillSmall();
-        auto ds = query("ADOQuery1", "SELECT DISTINCT Код_записи, ФИО_больного FROM T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(query("ADOQuery1", "SELECT DISTINCT Код_записи, ФИО_больного FROM T"), "DataSource1");
+        auto &[ds, src] = data;
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("ФИО_больного");
+        auto *edit = form.edit(&src, "ФИО_больного");
         showActive(form);
         edit->setFocus();
         edit->updateNow();
         const QString stored = edit->text();
         type("x");
-        QCOMPARE(m_errors, QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
-        m_errors.clear();
+        QCOMPARE(takeErrors(), QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
         QCoreApplication::processEvents();
         QCOMPARE(edit->text(), stored);
         QCOMPARE(ds->state(), DatasetState::Browse);
@@ -789,10 +797,8 @@ class TestControls : public QObject
 
     void editFollowsDataset()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
+        auto data = caseRows(false);
+        auto &[ds, src] = data;
         DBEdit edit;
         edit.setDataSource(&src);
         edit.setDataField("ФИО_больного");
@@ -833,9 +839,7 @@ class TestControls : public QObject
         two->open();
         two->last();
         Form form;
-        auto *edit = form.add(new DBEdit);
-        edit->setDataSource(&src);
-        edit->setDataField("ФИО_больного");
+        auto *edit = form.edit(&src, "ФИО_больного");
         showActive(form);
         edit->setFocus();
         edit->updateNow();
@@ -861,19 +865,12 @@ class TestControls : public QObject
 
     void memoEditsSeveralLines()
     {
-        fillSmall();
-        auto ds = table("ADOTable1", "T");
-        DataSource src("DataSource1");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = caseRows();
+        auto &[ds, src] = data;
         Form form;
-        auto *memo = form.add(new DBMemo);
-        auto *nav = form.add(new DBNavigator);
-        memo->setDataSource(&src);
-        memo->setDataField("обстоятельства_отравления");
-        nav->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *memo = form.memo(&src, "обстоятельства_отравления");
+        auto *nav = form.navigator(&src);
+        showSettled(form);
         const QString stored = ds->displayText(QString("обстоятельства_отравления"));
         QCOMPARE(memo->toPlainText(), stored);
         memo->setFocus();
@@ -910,10 +907,8 @@ class TestControls : public QObject
     void gridShowsTheRows()
     {
         fillSmall();
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto &[ds, src] = data;
         DBGrid grid;
         grid.setDataSource(&src);
         QAbstractItemModel *m = grid.model();
@@ -933,9 +928,8 @@ class TestControls : public QObject
     void gridModelStaysConsistent()
     {
         fillDiagnoses(5);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource3", false);
+        auto &[ds, src] = data;
         DBGrid grid;
         grid.setDataSource(&src);
         QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -966,16 +960,11 @@ class TestControls : public QObject
 
     void gridClickAndKeysMoveDataset()
     {
-        fillDiagnoses(6);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(6);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         QCOMPARE(grid->currentIndex().row(), 0);
         clickCell(*grid, 3, 1);
         QCOMPARE(ds->currentIndex(), 3);
@@ -994,14 +983,10 @@ class TestControls : public QObject
 
     void gridFollowsDataset()
     {
-        fillDiagnoses(300);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(300);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
+        auto *grid = form.grid(&src);
         showActive(form);
         auto *model = grid->datasetModel();
         const QList<int> rows = {4, 299, 0, 150};
@@ -1038,16 +1023,11 @@ class TestControls : public QObject
 
     void gridTypingEditsAndMovePosts()
     {
-        fillDiagnoses(4);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(4);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         clickCell(*grid, 1, 1);
         const int key1 = ds->value("ID").toInt();
         type("Новое");
@@ -1080,18 +1060,12 @@ class TestControls : public QObject
 
     void gridCellPostedByNavigator()
     {
-        fillDiagnoses(3);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(3);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        auto *nav = form.add(new DBNavigator);
-        grid->setDataSource(&src);
-        nav->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        auto *nav = form.navigator(&src);
+        showSettled(form);
         clickCell(*grid, 2, 1);
         type("Из таблицы");
         QLineEdit *ed = cellEditor(*grid);
@@ -1107,16 +1081,11 @@ class TestControls : public QObject
 
     void gridInvalidCellKeepsEditor()
     {
-        fillDiagnoses(3);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(3);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         clickCell(*grid, 1, 0);
         grid->selectionModel()->currentIndex();
         key(Qt::Key_F2);
@@ -1125,24 +1094,20 @@ class TestControls : public QObject
         ed->selectAll();
         type("abc");
         key(Qt::Key_Return);
-        QCOMPARE(m_errors, QStringList{invalidValue(*ds, "abc", "ID")});
-        m_errors.clear();
+        QCOMPARE(takeErrors(), QStringList{invalidValue(*ds, "abc", "ID")});
         QCoreApplication::processEvents();
         QCOMPARE(cellEditor(*grid), ed);
         QCOMPARE(ed->text(), QString("abc"));
         // Neither a move nor leaving the grid gets past it.
         key(Qt::Key_Down);
-        QCOMPARE(m_errors.size(), 1);
-        m_errors.clear();
+        QCOMPARE(takeErrors().size(), 1);
         QCOMPARE(ds->currentIndex(), 1);
         clickCell(*grid, 2, 1);
-        QCOMPARE(m_errors.size(), 1);
-        m_errors.clear();
+        QCOMPARE(takeErrors().size(), 1);
         QCOMPARE(ds->currentIndex(), 1);
         form.other->setFocus();
         QCoreApplication::processEvents();
-        QCOMPARE(m_errors.size(), 1);
-        m_errors.clear();
+        QCOMPARE(takeErrors().size(), 1);
         QCOMPARE(QApplication::focusWidget(), ed);
         key(Qt::Key_Escape);
         QVERIFY(!cellEditor(*grid));
@@ -1153,16 +1118,11 @@ class TestControls : public QObject
 
     void gridEscUndoesCellThenRow()
     {
-        fillDiagnoses(3);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(3);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         clickCell(*grid, 2, 1);
         const QString stored = ds->displayText(QString("Название"));
         type("Первое");
@@ -1182,16 +1142,11 @@ class TestControls : public QObject
 
     void gridInsertAndAppend()
     {
-        fillDiagnoses(3);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(3);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         clickCell(*grid, 1, 1);
         key(Qt::Key_Insert);
         QCOMPARE(ds->state(), DatasetState::Insert);
@@ -1244,15 +1199,11 @@ class TestControls : public QObject
     void gridOnReadOnlyQuery()
     {
         fillDiagnoses(3);
-        auto ds = query("ADOQuery1", "SELECT DISTINCT ID, Название FROM diagnoz");
-        DataSource src("DataSource2");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(query("ADOQuery1", "SELECT DISTINCT ID, Название FROM diagnoz"), "DataSource2");
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *grid = form.grid(&src);
+        showSettled(form);
         clickCell(*grid, 2, 1);
         QCOMPARE(ds->currentIndex(), 2);
         type("x");
@@ -1272,13 +1223,10 @@ class TestControls : public QObject
         fillDiagnoses(150);
         m_db->exec("UPDATE diagnoz SET Название='Отравление угарным газом в быту' WHERE ID=5");
         m_db->exec(QString("UPDATE diagnoz SET Название='%1' WHERE ID=140").arg(QString(200, u'Ш')));
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        Linked data(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        grid->setDataSource(&src);
+        auto *grid = form.grid(&src);
         showActive(form);
         grid->updateNow();
         const QFontMetrics fm = grid->fontMetrics();
@@ -1300,22 +1248,13 @@ class TestControls : public QObject
     void lookupShowsAndStoresKey()
     {
         fillSmall();
-        auto cases = table("ADOTable1", "T");
-        auto diagnoses = table("ADOTable2", "diagnoz");
-        DataSource caseSrc("DataSource1"), listSrc("DataSource3");
-        caseSrc.setDataset(cases.get());
-        listSrc.setDataset(diagnoses.get());
-        cases->open();
-        diagnoses->open();
+        Linked caseData(table("ADOTable1", "T"), "DataSource1");
+        Linked listData(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto &[cases, caseSrc] = caseData;
+        auto &[diagnoses, listSrc] = listData;
         Form form;
-        auto *box = form.add(new DBLookupComboBox);
-        box->setDataSource(&caseSrc);
-        box->setDataField("Код_болезни");
-        box->setListSource(&listSrc);
-        box->setKeyField("ID");
-        box->setListField("Название");
-        showActive(form);
-        QCoreApplication::processEvents();
+        auto *box = form.lookup(&caseSrc, &listSrc);
+        showSettled(form);
         QVERIFY(!box->isEditable());
         QCOMPARE(box->accessibleName(), QString("Код_болезни"));
         // The drop-down lists every diagnosis in order.
@@ -1366,28 +1305,19 @@ class TestControls : public QObject
     void lookupOnReadOnlyKeepsValue()
     {
         fillSmall();
-        auto cases = query("ADOQuery1", "SELECT DISTINCT Код_записи, Код_болезни FROM T");
-        auto diagnoses = table("ADOTable2", "diagnoz");
-        DataSource caseSrc("DataSource2"), listSrc("DataSource3");
-        caseSrc.setDataset(cases.get());
-        listSrc.setDataset(diagnoses.get());
-        cases->open();
-        diagnoses->open();
+        Linked caseData(query("ADOQuery1", "SELECT DISTINCT Код_записи, Код_болезни FROM T"), "DataSource2");
+        Linked listData(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto &[cases, caseSrc] = caseData;
+        auto &[diagnoses, listSrc] = listData;
         Form form;
-        auto *box = form.add(new DBLookupComboBox);
-        box->setDataSource(&caseSrc);
-        box->setDataField("Код_болезни");
-        box->setListSource(&listSrc);
-        box->setKeyField("ID");
-        box->setListField("Название");
+        auto *box = form.lookup(&caseSrc, &listSrc);
         showActive(form);
         box->updateNow();
         const QString shown = box->currentText();
         QVERIFY(!shown.isEmpty());
         box->setFocus();
         key(Qt::Key_Down); // the keyboard's choice of the next item
-        QCOMPARE(m_errors, QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
-        m_errors.clear();
+        QCOMPARE(takeErrors(), QStringList{"ADOQuery1: Набор данных открыт только для чтения"});
         QCoreApplication::processEvents();
         QCOMPARE(box->currentText(), shown);
     }
@@ -1415,22 +1345,11 @@ class TestControls : public QObject
         ds->open();
         list->open();
         Form form;
-        auto *grid = form.add(new DBGrid);
-        auto *edit = form.add(new DBEdit);
-        auto *memo = form.add(new DBMemo);
-        auto *box = form.add(new DBLookupComboBox);
-        auto *nav = form.add(new DBNavigator);
-        grid->setDataSource(src.get());
-        edit->setDataSource(src.get());
-        edit->setDataField("ФИО_больного");
-        memo->setDataSource(src.get());
-        memo->setDataField("обстоятельства_отравления");
-        box->setDataSource(src.get());
-        box->setDataField("Код_болезни");
-        box->setListSource(&listSrc);
-        box->setKeyField("ID");
-        box->setListField("Название");
-        nav->setDataSource(src.get());
+        auto *grid = form.grid(src.get());
+        auto *edit = form.edit(src.get(), "ФИО_больного");
+        auto *memo = form.memo(src.get(), "обстоятельства_отравления");
+        auto *box = form.lookup(src.get(), &listSrc);
+        auto *nav = form.navigator(src.get());
         form.show();
         QCoreApplication::processEvents();
         QVERIFY(grid->model()->rowCount() > 0);
@@ -1465,19 +1384,12 @@ class TestControls : public QObject
     void walkingManyRowsCoalesces()
     {
         const int rows = 20000;
-        fillDiagnoses(rows);
-        auto ds = table("ADOTable2", "diagnoz");
-        DataSource src("DataSource3");
-        src.setDataset(ds.get());
-        ds->open();
+        auto data = diagnosisRows(rows);
+        auto &[ds, src] = data;
         Form form;
-        auto *grid = form.add(new DBGrid);
-        auto *edit = form.add(new DBEdit);
-        auto *nav = form.add(new DBNavigator);
-        grid->setDataSource(&src);
-        edit->setDataSource(&src);
-        edit->setDataField("Название");
-        nav->setDataSource(&src);
+        auto *grid = form.grid(&src);
+        auto *edit = form.edit(&src, "Название");
+        auto *nav = form.navigator(&src);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
