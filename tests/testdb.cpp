@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -89,6 +90,138 @@ QString readFile(const QString &path)
 // The TestDb whose entry odbc.ini holds.
 const TestDb *activeDb = nullptr;
 
+// An open QODBC connection to the given ODBC connection string, reached
+// without any data source, closed and removed when it goes out of scope.
+class DirectConnection
+{
+  public:
+    explicit DirectConnection(const QString &connectionString) : name_(uniqueConnectionName())
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+        db_.setDatabaseName(connectionString);
+        if (!db_.open()) {
+            const QString message = db_.lastError().text();
+            db_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw std::runtime_error(("cannot open " + connectionString + ": " + message).toStdString());
+        }
+    }
+    ~DirectConnection()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    DirectConnection(const DirectConnection &) = delete;
+    DirectConnection &operator=(const DirectConnection &) = delete;
+
+    QSqlDatabase &db() { return db_; }
+
+  private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+QString pgConnectionString(const QString &host, const QString &port, const QString &database)
+{
+    return QStringLiteral("DRIVER={%1};Servername=%2;Port=%3;Database=%4;UID=postgres")
+        .arg(QStringLiteral(TOXBASE_PG_ODBC_DRIVER), host, port, database);
+}
+
+// Filling a database with the schema and the demo data takes far longer than
+// copying one. So each distinct fill is built once per test process into a
+// template database of its own, and every TestDb gets a fresh copy of it
+// (CREATE DATABASE ... TEMPLATE): the same tables, rows and identity
+// sequences as a fill of its own would give. The templates take the
+// process id and a random word, so a crashed process's leftovers never
+// stand in anyone's way; they go when the application object does (or, with
+// none, when the process ends).
+class PgTemplates
+{
+  public:
+    static PgTemplates &instance()
+    {
+        static PgTemplates templates;
+        return templates;
+    }
+
+    ~PgTemplates() { dropAll(); }
+    PgTemplates(const PgTemplates &) = delete;
+    PgTemplates &operator=(const PgTemplates &) = delete;
+
+    // The template for `key` on the cluster at host:port, built by `fill`
+    // on a connection to it the first time.
+    template <typename FillFn>
+    QString get(const QString &host, const QString &port, const QString &key, FillFn fill)
+    {
+        const auto found = names_.constFind(key);
+        if (found != names_.cend())
+            return found.value();
+        admin_ = pgConnectionString(host, port, QStringLiteral("postgres"));
+        const QString name = QStringLiteral("toxbase_tpl_%1_%2_%3")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(key, randomWord(6));
+        const QString quoted = dbsetup::quoteName(name);
+        {
+            DirectConnection admin(admin_);
+            run(admin.db(), QStringLiteral("CREATE DATABASE %1").arg(quoted));
+        }
+        try {
+            {
+                DirectConnection loader(pgConnectionString(host, port, name));
+                fill(loader.db());
+            } // closed: no session may stay on the template while it is copied
+            DirectConnection admin(admin_);
+            run(admin.db(),
+                QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false").arg(quoted));
+        } catch (...) {
+            drop(name);
+            throw;
+        }
+        if (!postRoutineAdded_) {
+            qAddPostRoutine([] { PgTemplates::instance().dropAll(); });
+            postRoutineAdded_ = true;
+        }
+        names_.insert(key, name);
+        return name;
+    }
+
+    void dropAll() noexcept
+    {
+        for (const QString &name : std::as_const(names_))
+            drop(name);
+        names_.clear();
+    }
+
+  private:
+    PgTemplates() = default;
+
+    void drop(const QString &name) noexcept
+    {
+        try {
+            DirectConnection admin(admin_);
+            const QString quoted = dbsetup::quoteName(name);
+            run(admin.db(), QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE false").arg(quoted));
+            run(admin.db(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "TestDb: cannot drop the template %s: %s\n", qPrintable(name), e.what());
+        }
+    }
+
+    QString admin_;
+    QHash<QString, QString> names_;
+    bool postRoutineAdded_ = false;
+};
+
+void fillDatabase(QSqlDatabase &db, TestDb::Fill fill, int cases, quint32 seed)
+{
+    dbsetup::applySchema(db, QStringLiteral(TOXBASE_SCHEMA_PATH));
+    if (fill == TestDb::Fill::Demo)
+        dbsetup::loadDemo(db);
+    else if (fill == TestDb::Fill::Cases)
+        dbsetup::loadCases(db, cases, seed);
+}
+
 } // namespace
 
 TestDb::Backend TestDb::chosenBackend()
@@ -125,25 +258,18 @@ TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
     previousPgDatabase_ = qgetenv("PGDATABASE");
 
     if (isPostgres()) {
-        createPostgresDatabase();
-    } else {
-        writeSqliteDsn(10000);
+        // A copy of the fill's template, filled already.
+        createPostgresDatabase(fill, cases, seed);
+        activate();
+        return;
     }
+    writeSqliteDsn(10000);
     activate();
 
     if (fill == Fill::Bare)
         return;
-    try {
-        TestConnection c(*this);
-        dbsetup::applySchema(c.db(), QStringLiteral(TOXBASE_SCHEMA_PATH));
-        if (fill == Fill::Demo)
-            dbsetup::loadDemo(c.db());
-        else if (fill == Fill::Cases)
-            dbsetup::loadCases(c.db(), cases, seed);
-    } catch (...) {
-        dropPostgresDatabase();
-        throw;
-    }
+    TestConnection c(*this);
+    fillDatabase(c.db(), fill, cases, seed);
 }
 
 void TestDb::writeSqliteDsn(int busyTimeoutMs)
@@ -159,7 +285,7 @@ void TestDb::writeSqliteDsn(int busyTimeoutMs)
                              .arg(busyTimeoutMs));
 }
 
-void TestDb::createPostgresDatabase()
+void TestDb::createPostgresDatabase(Fill fill, int cases, quint32 seed)
 {
     const QString host = requiredEnv("TOXBASE_TEST_PG_HOST");
     const QString port = requiredEnv("TOXBASE_TEST_PG_PORT");
@@ -179,10 +305,18 @@ void TestDb::createPostgresDatabase()
                              .arg(dsn(), host, port));
     // The maintenance database is reached without a data source, so that no
     // cached entry of any file can stand in the way of creating or dropping.
-    adminConnection_ = QStringLiteral("DRIVER={%1};Servername=%2;Port=%3;Database=postgres;UID=postgres")
-                           .arg(QStringLiteral(TOXBASE_PG_ODBC_DRIVER), host, port);
+    adminConnection_ = pgConnectionString(host, port, QStringLiteral("postgres"));
+    QString create = QStringLiteral("CREATE DATABASE %1").arg(dbsetup::quoteName(pgDatabase_));
+    if (fill != Fill::Bare) {
+        QString key = fill == Fill::Demo    ? QStringLiteral("demo")
+                      : fill == Fill::Empty ? QStringLiteral("empty")
+                                            : QStringLiteral("cases_%1_%2").arg(cases).arg(seed);
+        const QString source = PgTemplates::instance().get(
+            host, port, key, [&](QSqlDatabase &db) { fillDatabase(db, fill, cases, seed); });
+        create += QStringLiteral(" TEMPLATE %1").arg(dbsetup::quoteName(source));
+    }
     TestConnection admin(*this, adminConnection_);
-    run(admin.db(), QStringLiteral("CREATE DATABASE %1").arg(dbsetup::quoteName(pgDatabase_)));
+    run(admin.db(), create);
 }
 
 void TestDb::dropPostgresDatabase() noexcept

@@ -14,6 +14,9 @@
 // reached through the PostgreSQL Unicode ODBC driver as the trusted superuser
 // "postgres", and dropped again by the destructor. Its name travels in
 // PGDATABASE, which activate() sets along with ODBCINI (see testdb.cpp).
+// Each distinct fill is loaded once per process into a template database,
+// which every TestDb of that fill copies (CREATE DATABASE ... TEMPLATE); the
+// templates are dropped when the process's application object goes.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -92,7 +95,7 @@ class TestDb
   private:
     void writeSqliteDsn(int busyTimeoutMs);
     void setOdbcIniText(const QString &text);
-    void createPostgresDatabase();
+    void createPostgresDatabase(Fill fill, int cases, quint32 seed);
     void dropPostgresDatabase() noexcept;
 
     QTemporaryDir dir_;
