@@ -34,13 +34,7 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
     // A key must land on the current row's text, not on one a walk left.
     updateNow();
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        const bool typed = isModified();
-        restoreText();
-        // Nothing to take back: let a dialog have its Esc.
-        if (typed)
-            e->accept();
-        else
-            e->ignore();
+        e->setAccepted(takeBackTyped());
         return;
     }
     QLineEdit::keyPressEvent(e);

@@ -36,12 +36,7 @@ void DBMemo::keyPressEvent(QKeyEvent *e)
 {
     updateNow();
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        const bool typed = isTyped();
-        restoreText();
-        if (typed)
-            e->accept();
-        else
-            e->ignore();
+        e->setAccepted(takeBackTyped());
         return;
     }
     QPlainTextEdit::keyPressEvent(e);

@@ -119,6 +119,13 @@ void FieldTextBinding::restoreText()
     reload();
 }
 
+bool FieldTextBinding::takeBackTyped()
+{
+    const bool typed = isTyped();
+    restoreText();
+    return typed;
+}
+
 void FieldTextBinding::editorLeft(Qt::FocusReason reason)
 {
     // A menu or another window taking the focus is no leaving of the editor.

@@ -52,6 +52,9 @@ class FieldTextBinding : public PendingTextSource
     // For the editor's own events.
     void textTyped();
     void restoreText();
+    // Esc: puts the stored text back; true when there was typing to take
+    // back, false to let the key go on (a dialog may want its Esc).
+    bool takeBackTyped();
     void editorLeft(Qt::FocusReason reason);
 
   private:
