@@ -75,12 +75,9 @@ void TForm13::Button2Click()
 
 void TForm13::Button3Click()
 {
-    // Form14 is created after this window, so it is found by its name.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Form14")) {
-            w->show();
-            w->raise();
-            w->activateWindow();
-            return;
-        }
+    if (!m_form14)
+        return;
+    m_form14->show();
+    m_form14->raise();
+    m_form14->activateWindow();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QPushButton;
@@ -20,6 +21,9 @@ class TForm13 : public QWidget
   public:
     explicit TForm13(TDataModule2 *dm, QWidget *parent = nullptr);
 
+    // The period window; it is created after this one, so start-up hands it over.
+    void setPeriodWindow(QWidget *form14) { m_form14 = form14; }
+
     QPushButton *Button1;
     QPushButton *Button2;
     QPushButton *Button3;
@@ -34,4 +38,5 @@ class TForm13 : public QWidget
 
   private:
     TDataModule2 *m_dm;
+    QPointer<QWidget> m_form14;
 };

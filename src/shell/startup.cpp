@@ -49,6 +49,8 @@ bool Startup::create()
         };
         for (const auto &make : factories)
             m_set.add(make(m_set.DataModule2));
+        if (auto *form13 = qobject_cast<TForm13 *>(m_set.window(QStringLiteral("Form13"))))
+            form13->setPeriodWindow(m_set.window(QStringLiteral("Form14")));
         m_set.Form1->updateMenu();
     } catch (const TbError &e) {
         ErrorDisplay::show(e.message());

@@ -810,6 +810,7 @@ void TestReport::forms()
     CasesFixture f(0);
     TForm13 form13(f.dm());
     TForm14 form14(f.dm());
+    form13.setPeriodWindow(&form14);
     QCOMPARE(form13.objectName(), QString("Form13"));
     QCOMPARE(form13.windowTitle(), QString("Отчёт"));
     QCOMPARE(form13.QuickRep1->objectName(), QString("QuickRep1"));

@@ -374,6 +374,11 @@ class TestShell : public QObject
         f->N2->trigger();
         QVERIFY(form4->isVisible());
         QCOMPARE(edit->text(), QString("ртуть"));
+        // The report window's third button brings up the period window of the same set.
+        QWidget *form14 = m_startup->windows().window("Form14");
+        QVERIFY(form14 && !form14->isVisible());
+        m_startup->windows().window("Form13")->findChild<QPushButton *>("Button3")->click();
+        QVERIFY(form14->isVisible());
         // Windows not built into this program stay out of the menu.
         QVERIFY(!f->N9->isVisible());
         QVERIFY(f->N1->menuAction()->isVisible());
