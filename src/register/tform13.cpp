@@ -6,7 +6,6 @@
 #include "report.h"
 #include "reportlayoutview.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
