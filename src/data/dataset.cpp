@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "connection.h"
+#include "blockfetch.h"
 #include "datasource.h"
 #include "errors.h"
 
@@ -143,7 +144,11 @@ QString Dataset::statement() const
 
 void Dataset::throwDb(const QSqlQuery &q, const QString &sql) const
 {
-    QString msg = databaseMessage(q.lastError());
+    throwDbMessage(databaseMessage(q.lastError()), sql);
+}
+
+void Dataset::throwDbMessage(QString msg, const QString &sql) const
+{
     if (msg.isEmpty())
         msg = QStringLiteral("Ошибка базы данных");
     if (m_connection->isOpen() && m_connection->dialect().isLockTimeout(msg))
@@ -165,20 +170,35 @@ void Dataset::open()
     m_connection->ensureOpen();
 
     const QString sql = statement();
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    if (!q.exec(m_connection->dialect().rewrite(sql)))
-        throwDb(q, sql);
-    if (!q.isSelect())
+    const QString rewritten = m_connection->dialect().rewrite(sql);
+    blockfetch::Result fetched;
+    blockfetch::Outcome outcome = blockfetch::Outcome::Unsuitable;
+    try {
+        outcome = blockfetch::run(m_connection->database(), rewritten, fetched);
+    } catch (const DatabaseError &e) {
+        throwDbMessage(e.message(), sql);
+    }
+    if (outcome == blockfetch::Outcome::NoResultSet)
         throw DatasetError(name(), QStringLiteral("CommandText does not return a result set"));
-
-    const QSqlRecord rec = q.record();
-    m_fields.clear();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
-    m_rows.clear();
-    readRows(q);
-    q.finish();
+    if (outcome == blockfetch::Outcome::Done) {
+        m_fields = std::move(fetched.fields);
+        m_rows = std::move(fetched.rows);
+    } else {
+        // A result the block reader cannot hold exactly is read value by value.
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        if (!q.exec(rewritten))
+            throwDb(q, sql);
+        if (!q.isSelect())
+            throw DatasetError(name(), QStringLiteral("CommandText does not return a result set"));
+        const QSqlRecord rec = q.record();
+        m_fields.clear();
+        for (int i = 0; i < rec.count(); ++i)
+            m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
+        m_rows.clear();
+        readRows(q);
+        q.finish();
+    }
     detectKey();
 
     clearBuffer();

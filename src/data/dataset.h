@@ -155,7 +155,8 @@ class Dataset : public QObject
     void writeInsert();
     void writeUpdate();
     void rereadRow(int row, const QVariant &key);
-    void throwDb(const class QSqlQuery &q, const QString &sql) const;
+    [[noreturn]] void throwDb(const class QSqlQuery &q, const QString &sql) const;
+    [[noreturn]] void throwDbMessage(QString message, const QString &sql) const;
     QString selectList() const;
 
     Kind m_kind;

@@ -7,7 +7,6 @@ namespace rowcodec
 {
 namespace
 {
-constexpr quint32 NullBit = 0x80000000u;
 
 quint32 endAt(const QByteArray &row, int field)
 {
@@ -48,6 +47,15 @@ int num(const char *p, int n)
     return v;
 }
 } // namespace
+
+QByteArray assemble(const std::vector<quint32> &ends, const QByteArray &payload)
+{
+    const int n = int(ends.size());
+    QByteArray row(n * 4 + payload.size(), Qt::Uninitialized);
+    std::memcpy(row.data(), ends.data(), size_t(n) * 4);
+    std::memcpy(row.data() + n * 4, payload.constData(), size_t(payload.size()));
+    return row;
+}
 
 QByteArray emptyRow(int fieldCount)
 {

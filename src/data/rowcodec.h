@@ -18,6 +18,9 @@ struct FieldDef {
 // One heap block per row keeps a register of a million cases affordable.
 namespace rowcodec
 {
+constexpr quint32 NullBit = 0x80000000u;
+// A row from its fields' end offsets (NullBit marking an empty value) and texts.
+QByteArray assemble(const std::vector<quint32> &ends, const QByteArray &payload);
 QByteArray encode(const std::vector<QVariant> &values, const std::vector<FieldDef> &fields);
 QByteArray emptyRow(int fieldCount);
 bool isNull(const QByteArray &row, int field);
