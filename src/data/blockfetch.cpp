@@ -9,8 +9,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
-namespace blockfetch {
-namespace {
+namespace blockfetch
+{
+namespace
+{
 
 constexpr int RowsPerFetch = 256;
 constexpr int MaxTextChars = 4096; // longer texts are read the ordinary way
@@ -22,7 +24,8 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE h)
     SQLINTEGER native = 0;
     SQLWCHAR text[1024];
     SQLSMALLINT len = 0;
-    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRecW(type, h, i, state, &native, text, 1024, &len)); ++i) {
+    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRecW(type, h, i, state, &native, text, 1024, &len));
+         ++i) {
         if (!out.isEmpty())
             out += u' ';
         out += QString::fromUtf16(reinterpret_cast<const char16_t *>(text), std::min<int>(len, 1023));
@@ -109,13 +112,15 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &st.h)))
         return Outcome::Unsuitable;
     SQLULEN fetched = 0;
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0))
-        || !SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(intptr_t)RowsPerFetch, 0))
-        || !SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)))
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0)) ||
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(st.h, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(intptr_t)RowsPerFetch, 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(st.h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)))
         return Outcome::Unsuitable;
 
     std::u16string text(sql.utf16(), sql.utf16() + sql.size());
-    const SQLRETURN rc = SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    const SQLRETURN rc =
+        SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
         throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
     SQLSMALLINT count = 0;
@@ -130,7 +135,8 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
         SQLWCHAR name[512] = {0};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(st.h, c + 1, name, 511, &nameLen, &type, &size, &digits, &nullable)))
+        if (!SQL_SUCCEEDED(
+                SQLDescribeColW(st.h, c + 1, name, 511, &nameLen, &type, &size, &digits, &nullable)))
             return Outcome::Unsuitable;
         Column &col = cols[c];
         if (!kindFor(type, col.kind))
@@ -207,8 +213,8 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
                 case FieldKind::Date: {
                     const auto *d = reinterpret_cast<const SQL_DATE_STRUCT *>(cell);
                     char buf[16];
-                    const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d->year), unsigned(d->month),
-                                                unsigned(d->day));
+                    const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d->year),
+                                                unsigned(d->month), unsigned(d->day));
                     payload.append(buf, n);
                     break;
                 }

@@ -10,7 +10,8 @@
 // Reads a whole result through ODBC block cursors, a few hundred rows per
 // driver call, straight into the compact row form. Reading value by value
 // through QSqlQuery costs five times as much on a large register.
-namespace blockfetch {
+namespace blockfetch
+{
 
 enum class Outcome {
     Done,        // fields and rows hold the whole result

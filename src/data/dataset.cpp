@@ -1,7 +1,7 @@
 #include "dataset.h"
 
-#include "connection.h"
 #include "blockfetch.h"
+#include "connection.h"
 #include "datasource.h"
 #include "errors.h"
 

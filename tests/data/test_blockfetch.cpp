@@ -48,7 +48,8 @@ class TestBlockFetch : public QObject
         while (q.next()) {
             QVERIFY2(row < ds.recordCount(), qPrintable(table));
             for (int f = 0; f < rec.count(); ++f) {
-                const QVariant qt = q.isNull(f) ? QVariant() : rowcodec::convert(q.value(f), ds.field(f).kind);
+                const QVariant qt =
+                    q.isNull(f) ? QVariant() : rowcodec::convert(q.value(f), ds.field(f).kind);
                 const QVariant ours = ds.rowValue(row, f);
                 QVERIFY2(ours == qt || (ours.isNull() && qt.isNull()),
                          qPrintable(QStringLiteral("%1 row %2 field %3: %4 vs %5")
@@ -61,7 +62,7 @@ class TestBlockFetch : public QObject
         QCOMPARE(row, ds.recordCount());
     }
 
-private slots:
+  private slots:
     void cleanup()
     {
         m_conn.reset();
@@ -71,7 +72,8 @@ private slots:
     void sameAsValueByValue_data()
     {
         QTest::addColumn<QString>("table");
-        for (const char *t : {"T", "diagnoz", "adres", "акты", "название_документа", "PDK", "матсредства", "склад"})
+        for (const char *t :
+             {"T", "diagnoz", "adres", "акты", "название_документа", "PDK", "матсредства", "склад"})
             QTest::newRow(t) << QString::fromUtf8(t);
     }
     void sameAsValueByValue()
@@ -84,9 +86,11 @@ private slots:
     void longTextsAndOddValuesAreReadExactly()
     {
         start(TestDb::Fill::Empty);
-        const QString longText = QString(QStringLiteral("Акт проверки. ")).repeated(800); // over the block buffer
-        m_db->exec(QStringLiteral("INSERT INTO акты (Код_части, содержание_акта, дата) VALUES (1, '%1', NULL)")
-                       .arg(longText));
+        const QString longText =
+            QString(QStringLiteral("Акт проверки. ")).repeated(800); // over the block buffer
+        m_db->exec(
+            QStringLiteral("INSERT INTO акты (Код_части, содержание_акта, дата) VALUES (1, '%1', NULL)")
+                .arg(longText));
         m_db->exec(QStringLiteral("INSERT INTO акты (Код_части, содержание_акта) VALUES (2, '')"));
         Dataset ds(Dataset::Kind::Table, QStringLiteral("ADOTable4"), m_conn.get());
         ds.setTableName(QStringLiteral("акты"));
