@@ -779,34 +779,55 @@ void Dataset::refresh()
     }
     m_connection->ensureOpen();
     const QString sql = statement();
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    if (!q.exec(m_connection->dialect().rewrite(sql)))
-        throwDb(q, sql);
+    const QString rewritten = m_connection->dialect().rewrite(sql);
     const int fc = fieldCount();
-    const QSqlRecord rec = q.record();
-    std::vector<int> map(fc, -1); // our field -> column of the new result
-    for (int i = 0; i < fc; ++i)
-        for (int j = 0; j < rec.count(); ++j)
-            if (cleanName(rec.fieldName(j)).compare(m_fields[i].name, Qt::CaseInsensitive) == 0)
-                map[i] = j;
-    const int keyCol = map[m_keyIndex];
+    const FieldKind keyKind = m_fields[m_keyIndex].kind;
+    auto keyOf = [&](const QByteArray &row) {
+        return rowcodec::decode(row, m_keyIndex, fc, keyKind).toString().toUtf8();
+    };
     QHash<QByteArray, QByteArray> fresh;
-    std::vector<QVariant> vals(fc);
-    while (q.next()) {
+
+    blockfetch::Result fetched;
+    blockfetch::Outcome outcome = blockfetch::Outcome::Unsuitable;
+    try {
+        outcome = blockfetch::run(m_connection->database(), rewritten, fetched);
+    } catch (const DatabaseError &e) {
+        throwDbMessage(e.message(), sql);
+    }
+    // The same statement normally gives the same columns: then its rows can
+    // be taken as they were read.
+    bool sameShape = outcome == blockfetch::Outcome::Done && int(fetched.fields.size()) == fc;
+    for (int i = 0; sameShape && i < fc; ++i)
+        sameShape = fetched.fields[i].kind == m_fields[i].kind &&
+                    fetched.fields[i].name.compare(m_fields[i].name, Qt::CaseInsensitive) == 0;
+    if (sameShape) {
+        for (QByteArray &row : fetched.rows)
+            fresh.insert(keyOf(row), std::move(row));
+    } else {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        if (!q.exec(rewritten))
+            throwDb(q, sql);
+        const QSqlRecord rec = q.record();
+        std::vector<int> map(fc, -1); // our field -> column of the new result
         for (int i = 0; i < fc; ++i)
-            vals[i] = map[i] < 0 || q.isNull(map[i]) ? QVariant() : q.value(map[i]);
-        const QByteArray row = rowcodec::encode(vals, m_fields);
-        if (keyCol >= 0)
-            fresh.insert(rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8(),
-                         row);
+            for (int j = 0; j < rec.count(); ++j)
+                if (cleanName(rec.fieldName(j)).compare(m_fields[i].name, Qt::CaseInsensitive) == 0)
+                    map[i] = j;
+        if (map[m_keyIndex] >= 0) {
+            std::vector<QVariant> vals(fc);
+            while (q.next()) {
+                for (int i = 0; i < fc; ++i)
+                    vals[i] = map[i] < 0 || q.isNull(map[i]) ? QVariant() : q.value(map[i]);
+                const QByteArray row = rowcodec::encode(vals, m_fields);
+                fresh.insert(keyOf(row), row);
+            }
+        }
     }
     for (QByteArray &row : m_rows) {
         if (row.isEmpty())
             continue;
-        const QByteArray k =
-            rowcodec::decode(row, m_keyIndex, fc, m_fields[m_keyIndex].kind).toString().toUtf8();
-        const auto it = fresh.constFind(k);
+        const auto it = fresh.constFind(keyOf(row));
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
     applyFilter(false);
