@@ -1,0 +1,72 @@
+#include "shotsession.h"
+
+#include "connection.h"
+#include "errors.h"
+#include "guard.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <cstdio>
+#include <stdexcept>
+
+namespace
+{
+QString outputFolder(int argc, char **argv)
+{
+    // Before the fixture talks to the driver manager, as the program does.
+    ensureUtf8Ctype();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
+    if (!QDir().mkpath(out))
+        throw std::runtime_error("cannot create " + out.toStdString());
+    return out;
+}
+} // namespace
+
+ShotSession::ShotSession(int argc, char **argv) : m_out(outputFolder(argc, argv)), m_db(TestDb::Fill::Demo)
+{
+    Guard::install([this](const std::function<void()> &handler) {
+        try {
+            handler();
+            return true;
+        } catch (const TbError &e) {
+            complain(e.message());
+        }
+        return false;
+    });
+    m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
+                                          [this](const QString &m) { complain(m); });
+}
+
+ShotSession::~ShotSession()
+{
+    Guard::install({});
+}
+
+QString ShotSession::path(const QString &file) const
+{
+    return QDir(m_out).filePath(file);
+}
+
+void ShotSession::complain(const QString &message)
+{
+    ++m_failures;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void ShotSession::shoot(QWidget *w, const QString &file, const std::function<void()> &beforeGrab)
+{
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        complain(QStringLiteral("%1 was not shown").arg(w->objectName()));
+    if (beforeGrab)
+        beforeGrab();
+    QTest::qWait(200);
+    save(w, file);
+}
+
+void ShotSession::save(QWidget *w, const QString &file)
+{
+    if (!w->grab().save(path(file)))
+        complain(QStringLiteral("cannot save %1").arg(path(file)));
+}
