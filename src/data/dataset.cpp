@@ -306,8 +306,7 @@ void Dataset::applyFilter(bool resetPosition)
     Dataset *master = m_master ? m_master->dataset() : nullptr;
     const bool filtered = link >= 0 && master && master->isActive();
     const QVariant mv = filtered ? masterValue() : QVariant();
-    const bool filterChanged =
-        filtered != m_filtered || !sameValue(mv, m_filterValue) || mv.isNull() != m_filterValue.isNull();
+    const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue);
 
     const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
     m_view.clear();
