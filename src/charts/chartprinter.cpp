@@ -5,8 +5,10 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <climits>
 
 const QString ChartPrintSuffix = QStringLiteral(" ...https://toxbase.example.org");
 
@@ -44,6 +46,76 @@ QFont arial(int points, bool italic)
     return f;
 }
 
+// The page after the job has started: the note, the chart, the note with the
+// suffix.
+void drawPage(QPainter &painter, int w, int h, const QString &note, PointChart *chart)
+{
+    painter.setFont(arial(10, false));
+    textOut(painter, 0, 0, note);
+    const QRect area(QPoint(w / 5, h / 3), QPoint(w - w / 5 - 1, h - h / 5 - 1));
+    chart->drawInto(&painter, area);
+    painter.setFont(arial(12, true));
+    textOut(painter, 0, 60, note + ChartPrintSuffix);
+}
+
+// A page that keeps nothing, with the printer's size and resolution. Qt's
+// CUPS and PDF engines cannot withdraw a page once painting has begun (their
+// abort does nothing and ending the painter sends the job), so the page is
+// drawn here first: whatever fails, fails before the printer is touched.
+class Rehearsal : public QPaintDevice
+{
+    class Engine : public QPaintEngine
+    {
+      public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        Type type() const override { return User; }
+    };
+
+  public:
+    explicit Rehearsal(const QPrinter &printer) : m_printer(printer) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+  protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_printer.width();
+        case PdmHeight: return m_printer.height();
+        case PdmWidthMM: return m_printer.widthMM();
+        case PdmHeightMM: return m_printer.heightMM();
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_printer.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_printer.logicalDpiY();
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+  private:
+    const QPrinter &m_printer;
+    mutable Engine m_engine;
+};
+
 } // namespace
 
 void PrintChart(const QString &note, PointChart *chart)
@@ -52,25 +124,23 @@ void PrintChart(const QString &note, PointChart *chart)
     QPrinter printer(QPrinter::HighResolution);
     if (printer.printerName().isEmpty())
         throw TbError(QStringLiteral("Нет принтера по умолчанию"));
+    const int w = printer.width();
+    const int h = printer.height();
+    {
+        Rehearsal rehearsal(printer);
+        QPainter dry(&rehearsal);
+        drawPage(dry, w, h, note, chart);
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         throw TbError(QStringLiteral("Не удалось начать печать на принтере «%1»").arg(printer.printerName()));
     try {
-        painter.setFont(arial(10, false));
-        textOut(painter, 0, 0, note);
-        const int w = printer.width();
-        const int h = printer.height();
-        const QRect area(QPoint(w / 5, h / 3), QPoint(w - w / 5 - 1, h - h / 5 - 1));
-        chart->drawInto(&painter, area);
-        painter.setFont(arial(12, true));
-        textOut(painter, 0, 60, note + ChartPrintSuffix);
-        if (!painter.end())
-            throw TbError(
-                QStringLiteral("Не удалось завершить печать на принтере «%1»").arg(printer.printerName()));
+        drawPage(painter, w, h, note, chart);
     } catch (...) {
         printer.abort();
-        if (painter.isActive())
-            painter.end();
+        painter.end();
         throw;
     }
+    if (!painter.end())
+        throw TbError(QStringLiteral("Не удалось завершить печать на принтере «%1»").arg(printer.printerName()));
 }

@@ -42,7 +42,7 @@ class PointChart : public QChartView
     // Draws the chart as it looks on screen into `target` of the painter's
     // device, stretched to fill it in each direction. A plain background is
     // left out; the gradient is drawn.
-    void drawInto(QPainter *painter, const QRect &target);
+    virtual void drawInto(QPainter *painter, const QRect &target);
 
   private:
     void clearPoints();

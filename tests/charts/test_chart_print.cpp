@@ -17,6 +17,23 @@
 #include <QScatterSeries>
 #include <QtTest>
 
+namespace
+{
+
+// A chart whose drawing fails halfway down the page, after it has drawn.
+class FailingChart : public PointChart
+{
+  public:
+    FailingChart() : PointChart(QStringLiteral("Сбой"), QStringLiteral("Series1")) {}
+    void drawInto(QPainter *painter, const QRect &target) override
+    {
+        PointChart::drawInto(painter, target);
+        throw TbError(QStringLiteral("Сбой при выводе графика"));
+    }
+};
+
+} // namespace
+
 class TestChartPrint : public QObject
 {
     Q_OBJECT
@@ -104,6 +121,38 @@ class TestChartPrint : public QObject
         QVERIFY2(fonts.contains("LiberationSans-Italic"), qPrintable(fonts));
         if (!note.isEmpty())
             QVERIFY2(fonts.contains(QRegularExpression("LiberationSans(-Regular)?\\s")), qPrintable(fonts));
+    }
+
+    // A failure while the page is drawn aborts the job: nothing reaches the
+    // queue, the same error is passed on, the cursor is the arrow, and the
+    // next print goes through.
+    void failureMidPageAbortsTheJob()
+    {
+        const int before = printcheck::completedJobs();
+        FailingChart bad;
+        QString error;
+        try {
+            PrintChart(QStringLiteral("Не должно быть напечатано"), &bad);
+        } catch (const TbError &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QString("Сбой при выводе графика"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QTest::qWait(1500);
+        QCOMPARE(printcheck::run("lpstat", {"-o", printcheck::printer()}).trimmed(), QString());
+        QCOMPARE(printcheck::completedJobs(), before);
+
+        CasesFixture f(2);
+        TForm25 form(f.dm());
+        form.Edit1->setText("После сбоя");
+        form.show();
+        int pages = 0;
+        m_told.clear();
+        const QString text = printAndRead(form.Button1, &pages);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(pages, 1);
+        QVERIFY2(text.contains("После сбоя"), qPrintable(text));
+        QVERIFY(!text.contains("Не должно быть напечатано"));
     }
 
     // Each print sets its fonts afresh: a second print is the same as the first.

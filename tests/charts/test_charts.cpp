@@ -369,10 +369,21 @@ class TestCharts : public QObject
         Dataset *q = m_dm->ADOQuery5;
         PointChart *chart = m_form27->DBChart1;
         QCOMPARE(chart->points().size(), 7);
+        // The ranges are set while the rows are read: the cursor then is the
+        // hourglass, and nothing is left stacked afterwards.
+        QList<int> cursors;
+        const auto seen = connect(chart->BottomAxis, &QValueAxis::rangeChanged, this, [&cursors] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            cursors << (c ? int(c->shape()) : -1);
+        });
         q->close();
         QCOMPARE(chart->points().size(), 0);
         q->open();
+        disconnect(seen);
         QCOMPARE(chart->points().size(), 7);
+        QVERIFY(!cursors.isEmpty());
+        QCOMPARE(cursors.last(), int(Qt::WaitCursor));
+        QVERIFY(!QGuiApplication::overrideCursor());
         q->moveTo(4);
         chart->refill();
         QCOMPARE(q->currentIndex(), 4);
