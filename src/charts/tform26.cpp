@@ -6,6 +6,7 @@
 #include "sqlmonitor.h"
 #include "windowplacement.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -115,7 +117,11 @@ TForm26::TForm26(TDataModule2 *dm, QWidget *parent)
     setTabOrder(Edit2, Button1);
     setTabOrder(Button1, Memo1);
 
-    resize(qMax(sizeHint().width(), 560), sizeHint().height());
+    // Wide enough for the long caption in a bold title bar with its buttons.
+    QFont bold = font();
+    bold.setBold(true);
+    const int captionWidth = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160;
+    resize(std::max({sizeHint().width(), 560, captionWidth}), sizeHint().height());
     WindowPlacement::manage(this, WindowPlacement::Place::Centred);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Guard::run([this] { Button1Click(); }); });
