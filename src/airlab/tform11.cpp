@@ -84,8 +84,9 @@ TForm11::TForm11(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     // only the substance.
     for (int i = 0; i < 7; ++i) {
         const Substance &s = substances[i];
-        std::tie(*exceeding[i], *exceedingLabels[i]) = count(
-            Panel1, inPanel, i, s.exceedingField, s.exceedingCaption, i + 8, i + 9, Label8->text() + u": ");
+        std::tie(*exceeding[i], *exceedingLabels[i]) =
+            count(Panel1, inPanel, i, s.exceedingField, s.exceedingCaption, i + 8, i + 9,
+                  Label8->text() + QStringLiteral(": "));
         order << *exceeding[i];
     }
     left->setColumnStretch(1, 1);

@@ -146,6 +146,13 @@ class TestAirlab : public QObject
         return m_db->scalar(QStringLiteral("SELECT %1 FROM PDK WHERE Код_записи = %2").arg(field).arg(key));
     }
 
+    // What the database holds, an empty value as empty text.
+    QString storedText(int key, const QString &field) const
+    {
+        const QVariant v = stored(key, field);
+        return v.isNull() ? QString() : v.toString();
+    }
+
     Dataset *records() const { return m_dm->ADOTable5; }
 
   private slots:
@@ -261,9 +268,56 @@ class TestAirlab : public QObject
         QCOMPARE(records()->state(), DatasetState::Browse);
         QVERIFY(!showsEditing(m_form10->DBNavigator1));
         QVERIFY(!showsEditing(m_form11->DBNavigator1));
-        QCOMPARE(stored(2, field).toString(), post ? typed : before);
+        QCOMPARE(storedText(2, field), post ? typed : before);
         QCOMPARE(textOf(e), post ? typed : before);
         QCOMPARE(records()->value(Key).toInt(), 2);
+    }
+
+    // Texts typed in both windows are one pending record: one post stores
+    // them all, one cancel drops them all.
+    void onePostEndsTypingInBoth_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("posted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void onePostEndsTypingInBoth()
+    {
+        QFETCH(bool, post);
+        build(true);
+        showForm11();
+        retype(m_form10->DBEdit3, QStringLiteral("Плановый контроль"));
+        retype(m_form11->DBEdit6, QStringLiteral("4"));
+        retype(m_form10->DBMemo1, QStringLiteral("Свинец в норме"));
+        QCOMPARE(records()->state(), DatasetState::Edit);
+        clickNavigator(m_form11->DBNavigator1,
+                       post ? DBNavigator::Button::Post : DBNavigator::Button::Cancel);
+        QCOMPARE(m_failures, QStringList());
+        QCOMPARE(records()->state(), DatasetState::Browse);
+        QCOMPARE(storedText(2, QStringLiteral("Цель_отбора_проб")),
+                 post ? QStringLiteral("Плановый контроль") : QString());
+        QCOMPARE(storedText(2, QStringLiteral("проб_свинец")), post ? QStringLiteral("4") : QString());
+        QCOMPARE(storedText(2, QStringLiteral("Заключение")),
+                 post ? QStringLiteral("Свинец в норме") : QStringLiteral("Норма"));
+        QCOMPARE(textOf(m_form10->DBEdit3), post ? QStringLiteral("Плановый контроль") : QString());
+        QCOMPARE(textOf(m_form11->DBEdit6), post ? QStringLiteral("4") : QString());
+    }
+
+    // A refused count holds Form10's grid on its record too.
+    void refusedCountKeepsGridOnRecord()
+    {
+        build(true);
+        showForm11();
+        retype(m_form11->DBEdit4, QStringLiteral("-"));
+        clickRow(m_form10->DBGrid1, 2);
+        QCOMPARE(m_failures.size(), 1);
+        QCOMPARE(records()->value(Key).toInt(), 2);
+        QCOMPARE(records()->state(), DatasetState::Edit);
+        m_form10->DBGrid1->updateNow();
+        QCOMPARE(m_form10->DBGrid1->currentIndex().row(), 0);
+        QCOMPARE(m_form11->DBEdit4->text(), QStringLiteral("-"));
+        QCOMPARE(textOf(m_form10->DBEdit1), QStringLiteral("Фабрика"));
     }
 
     // A count typed in Form11 belongs to the record Form10 stands on, and is
