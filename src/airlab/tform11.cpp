@@ -106,6 +106,7 @@ TForm11::TForm11(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     leftColumn->addSpacing(Label8->sizeHint().height() + 4 + Panel1->frameWidth() +
                            inPanel->contentsMargins().top());
     leftColumn->addLayout(left);
+    leftColumn->addSpacing(12);
     leftColumn->addStretch(1);
     leftColumn->addWidget(DBNavigator1, 0, Qt::AlignLeft);
 
@@ -123,6 +124,6 @@ TForm11::TForm11(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    resize(sizeHint().expandedTo(QSize(620, 340)));
+    resize(sizeHint().expandedTo(QSize(620, 0)));
     WindowPlacement::manage(this, WindowPlacement::Place::Centred);
 }
