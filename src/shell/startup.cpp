@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "guard.h"
 #include "tform1.h"
+#include "tform10.h"
+#include "tform11.h"
 #include "tform13.h"
 #include "tform14.h"
 #include "tform15.h"
@@ -64,6 +66,8 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm6(dm); },
             [](TDataModule2 *dm) { return new TForm7(dm); },
             [](TDataModule2 *dm) { return new TForm9(dm); },
+            [&](TDataModule2 *dm) { return new TForm10(dm, access); },
+            [](TDataModule2 *dm) { return new TForm11(dm); },
             [](TDataModule2 *dm) { return new TForm13(dm); },
             [](TDataModule2 *dm) { return new TForm14(dm); },
             [&](TDataModule2 *dm) { return new TForm15(dm, access); },

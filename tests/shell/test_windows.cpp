@@ -202,6 +202,10 @@ class TestWindows : public QObject
                                   << "Form15.Button3" << true;
         QTest::newRow("new movement") << "Form19"
                                       << "Form15.Button4" << true;
+        QTest::newRow("air research") << "Form10"
+                                      << "N10" << true;
+        QTest::newRow("air samples") << "Form11"
+                                     << "Form10.Button1" << true;
         QTest::newRow("acts") << "Form9"
                               << "N9" << true;
         QTest::newRow("document types") << "Form29"
