@@ -12,6 +12,8 @@
 #include "tform17.h"
 #include "tform19.h"
 #include "tform20.h"
+#include "tform22.h"
+#include "tform23.h"
 #include "tform24.h"
 #include "tform25.h"
 #include "tform26.h"
@@ -24,6 +26,7 @@
 #include "tform5.h"
 #include "tform6.h"
 #include "tform7.h"
+#include "tform8.h"
 #include "tform9.h"
 #include "windowaccessibility.h"
 #include "windowplacement.h"
@@ -63,6 +66,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm5(dm); },
             [](TDataModule2 *dm) { return new TForm6(dm); },
             [](TDataModule2 *dm) { return new TForm7(dm); },
+            [](TDataModule2 *) { return new TForm8; },
             [](TDataModule2 *dm) { return new TForm9(dm); },
             [](TDataModule2 *dm) { return new TForm13(dm); },
             [](TDataModule2 *dm) { return new TForm14(dm); },
@@ -71,6 +75,8 @@ bool Startup::create()
             [&](TDataModule2 *dm) { return new TForm17(dm, access); },
             [&](TDataModule2 *dm) { return new TForm19(dm, access); },
             [](TDataModule2 *) { return new TForm20; },
+            [](TDataModule2 *) { return new TForm22; },
+            [](TDataModule2 *) { return new TForm23; },
             [](TDataModule2 *dm) { return new TForm24(dm); },
             [](TDataModule2 *dm) { return new TForm25(dm); },
             [](TDataModule2 *dm) { return new TForm26(dm); },

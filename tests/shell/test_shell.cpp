@@ -599,8 +599,9 @@ class TestShell : public QObject
         TForm1 *f = start();
         QVERIFY(f);
         const QList<QPair<QAction *, QString>> items = {
-            {f->N3, "Form5"}, {f->N4, "Form13"}, {f->N5, "Form3"},   {f->N2, "Form4"},  {f->N6, "Form6"},
-            {f->N7, "Form7"}, {f->N9, "Form9"},  {f->N11, "Form15"}, {f->N14, "Form26"}};
+            {f->N3, "Form5"},   {f->N4, "Form13"},  {f->N5, "Form3"},   {f->N2, "Form4"},
+            {f->N6, "Form6"},   {f->N7, "Form7"},   {f->N9, "Form9"},   {f->N11, "Form15"},
+            {f->N14, "Form26"}, {f->N12, "Form22"}, {f->N13, "Form23"}, {f->N8, "Form8"}};
         for (const auto &[action, name] : items) {
             QWidget *w = m_startup->windows().window(name);
             QVERIFY2(w, qPrintable(name));
@@ -634,7 +635,7 @@ class TestShell : public QObject
         m_startup->windows().window("Form9")->findChild<QPushButton *>("Button2")->click();
         QVERIFY(form29->isVisible());
         // Windows not built into this program stay out of the menu.
-        QVERIFY(!f->N12->isVisible());
+        QVERIFY(!f->N10->isVisible());
         QVERIFY(f->N1->menuAction()->isVisible());
     }
 
@@ -647,9 +648,10 @@ class TestShell : public QObject
             names << w->objectName();
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         }
-        QCOMPARE(names, QStringList({"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form9",  "Form13",
-                                     "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form24",
-                                     "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
+        QCOMPARE(names,
+                 QStringList({"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",  "Form13",
+                              "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form22", "Form23",
+                              "Form24", "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
         // The new-item window and the item count leave the warehouse on its
         // last item in name order, the count taken.
         Dataset *items = dm()->ADOQuery3;
@@ -673,9 +675,10 @@ class TestShell : public QObject
         for (QWidget *w : windows)
             names << w->objectName();
         // In their creation order.
-        QCOMPARE(names, (QStringList{"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form9",  "Form13",
-                                     "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form24",
-                                     "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
+        QCOMPARE(names,
+                 (QStringList{"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",  "Form13",
+                              "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form22", "Form23",
+                              "Form24", "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
         windows.prepend(f);
         for (QWidget *w : windows) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
