@@ -8,6 +8,22 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace
+{
+// A picture area of a size of its own: the picture may be larger and is cut,
+// not asked for more room.
+class PictureArea : public QLabel
+{
+  public:
+    explicit PictureArea(QSize size, QWidget *parent) : QLabel(parent), m_size(size) { setFixedSize(size); }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+  private:
+    QSize m_size;
+};
+} // namespace
+
 QImage TForm8::picture()
 {
     // A test tube in a rack before a magnifying glass: the desk's trade, in
@@ -60,9 +76,8 @@ TForm8::TForm8(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // The area is smaller than the picture, which is not scaled to it: its
     // right and bottom edge are cut.
-    Image1 = new QLabel(this);
+    Image1 = new PictureArea(PictureAreaSize, this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(PictureAreaSize);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap::fromImage(picture()));
     Image1->setAccessibleName(QStringLiteral("Рисунок: пробирка и лупа"));
