@@ -303,7 +303,6 @@ void CCalendar::select(int day)
         return;
     m_date = QDate(m_date.year(), m_date.month(), day);
     update();
-    emit selectionChanged();
     const Cell cell = cellOfDay(day);
     QAccessibleEvent selection(this, QAccessible::Selection);
     selection.setChild(cellIndex(cell.row, cell.column));

@@ -43,9 +43,6 @@ class CCalendar : public QWidget
 
     QSize sizeHint() const override { return FixedSize; }
 
-  signals:
-    void selectionChanged();
-
   protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
