@@ -14,6 +14,8 @@
 #include "tform17.h"
 #include "tform19.h"
 #include "tform20.h"
+#include "tform22.h"
+#include "tform23.h"
 #include "tform24.h"
 #include "tform25.h"
 #include "tform26.h"
@@ -26,6 +28,7 @@
 #include "tform5.h"
 #include "tform6.h"
 #include "tform7.h"
+#include "tform8.h"
 #include "tform9.h"
 #include "windowaccessibility.h"
 #include "windowplacement.h"
@@ -65,6 +68,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm5(dm); },
             [](TDataModule2 *dm) { return new TForm6(dm); },
             [](TDataModule2 *dm) { return new TForm7(dm); },
+            [](TDataModule2 *) { return new TForm8; },
             [](TDataModule2 *dm) { return new TForm9(dm); },
             [&](TDataModule2 *dm) { return new TForm10(dm, access); },
             [](TDataModule2 *dm) { return new TForm11(dm); },
@@ -75,6 +79,8 @@ bool Startup::create()
             [&](TDataModule2 *dm) { return new TForm17(dm, access); },
             [&](TDataModule2 *dm) { return new TForm19(dm, access); },
             [](TDataModule2 *) { return new TForm20; },
+            [](TDataModule2 *) { return new TForm22; },
+            [](TDataModule2 *) { return new TForm23; },
             [](TDataModule2 *dm) { return new TForm24(dm); },
             [](TDataModule2 *dm) { return new TForm25(dm); },
             [](TDataModule2 *dm) { return new TForm26(dm); },
@@ -101,7 +107,6 @@ bool Startup::create()
             form26->setChartWindow(m_set.window(QStringLiteral("Form25")));
         if (auto *form28 = qobject_cast<TForm28 *>(m_set.window(QStringLiteral("Form28"))))
             form28->setChartWindow(m_set.window(QStringLiteral("Form27")));
-        m_set.Form1->updateMenu();
     } catch (const TbError &e) {
         ErrorDisplay::show(e.message());
         destroyAll();

@@ -252,22 +252,20 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
 
     N1 = menuBar()->addMenu(QStringLiteral("Токсикология"));
     N1->setObjectName(QStringLiteral("N1"));
-    N3 = menuItem(N1, "N3", QStringLiteral("Поиск по дате"), "Form5", &TForm1::N3Click);
-    N4 = menuItem(N1, "N4", QStringLiteral("Отчёт за период"), "Form13", &TForm1::N4Click);
-    N5 = menuItem(N1, "N5", QStringLiteral("Расширенный запрос"), "Form3", &TForm1::N5Click);
-    N2 = menuItem(N1, "N2", QStringLiteral("Поиск по диагнозу"), "Form4", &TForm1::N2Click);
-    N6 = menuItem(N1, "N6", QStringLiteral("Поиск по ФИО больного"), "Form6", &TForm1::N6Click);
-    N7 = menuItem(N1, "N7", QStringLiteral("Поиск по названию лечебеного учреждения"), "Form7",
-                  &TForm1::N7Click);
-    N10 = menuItem(N1, "N10", QStringLiteral("ПДК рабочей зоны"), "Form10", &TForm1::N10Click);
-    N14 = menuItem(N1, "N14", QStringLiteral("График зависимости  диагноза от даты отравления"), "Form26",
+    N3 = menuItem(N1, "N3", QStringLiteral("Поиск по дате"), &TForm1::N3Click);
+    N4 = menuItem(N1, "N4", QStringLiteral("Отчёт за период"), &TForm1::N4Click);
+    N5 = menuItem(N1, "N5", QStringLiteral("Расширенный запрос"), &TForm1::N5Click);
+    N2 = menuItem(N1, "N2", QStringLiteral("Поиск по диагнозу"), &TForm1::N2Click);
+    N6 = menuItem(N1, "N6", QStringLiteral("Поиск по ФИО больного"), &TForm1::N6Click);
+    N7 = menuItem(N1, "N7", QStringLiteral("Поиск по названию лечебеного учреждения"), &TForm1::N7Click);
+    N10 = menuItem(N1, "N10", QStringLiteral("ПДК рабочей зоны"), &TForm1::N10Click);
+    N14 = menuItem(N1, "N14", QStringLiteral("График зависимости  диагноза от даты отравления"),
                    &TForm1::N14Click);
-    N9 = menuItem(nullptr, "N9", QStringLiteral("Акты"), "Form9", &TForm1::N9Click);
-    N11 = menuItem(nullptr, "N11", QStringLiteral("Склад"), "Form15", &TForm1::N11Click);
-    N12 = menuItem(nullptr, "N12", QStringLiteral("Календарь"), "Form22", &TForm1::N12Click);
-    N13 = menuItem(nullptr, "N13", QStringLiteral("О программе"), "Form23", &TForm1::N13Click);
-    N8 = menuItem(nullptr, "N8", QStringLiteral("О авторе"), "Form8", &TForm1::N8Click);
-    updateMenu();
+    N9 = menuItem(nullptr, "N9", QStringLiteral("Акты"), &TForm1::N9Click);
+    N11 = menuItem(nullptr, "N11", QStringLiteral("Склад"), &TForm1::N11Click);
+    N12 = menuItem(nullptr, "N12", QStringLiteral("Календарь"), &TForm1::N12Click);
+    N13 = menuItem(nullptr, "N13", QStringLiteral("О программе"), &TForm1::N13Click);
+    N8 = menuItem(nullptr, "N8", QStringLiteral("О авторе"), &TForm1::N8Click);
 
     // A desk screen's size; shown centred on the screen, and never larger than it.
     resize(1280, 800);
@@ -304,8 +302,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
-                          void (TForm1::*handler)())
+QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)())
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -315,15 +312,7 @@ QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &capti
         menuBar()->addAction(a);
     connect(a, &QAction::triggered, this,
             [this, handler] { Guard::run([this, handler] { (this->*handler)(); }); });
-    m_items.append({a, window});
     return a;
-}
-
-void TForm1::updateMenu()
-{
-    // Items of windows that do not exist yet stay out of the menu.
-    for (const auto &[action, window] : std::as_const(m_items))
-        action->setVisible(m_windows && m_windows->window(window));
 }
 
 void TForm1::attachDataModule(TDataModule2 *dm)

@@ -24,8 +24,6 @@ class TForm1 : public QMainWindow
 
     // Binds the controls to the data module's sources once it exists.
     void attachDataModule(TDataModule2 *dm);
-    // Shows the menu items of the windows created so far.
-    void updateMenu();
 
     DBGrid *DBGrid1;
     DBEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9,
@@ -79,8 +77,7 @@ class TForm1 : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, const QString &window,
-                      void (TForm1::*handler)());
+    QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)());
     void showWindow(const QString &window);
     bool settlePendingChanges();
     // The height of a grid showing `rows` rows under its header.
@@ -92,5 +89,4 @@ class TForm1 : public QMainWindow
     QVBoxLayout *m_layout;
     QGridLayout *m_editors;
     QVBoxLayout *m_right;
-    QList<QPair<QAction *, QString>> m_items; // menu item and the window it shows
 };

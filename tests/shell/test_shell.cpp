@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -599,8 +600,9 @@ class TestShell : public QObject
         TForm1 *f = start();
         QVERIFY(f);
         const QList<QPair<QAction *, QString>> items = {
-            {f->N3, "Form5"}, {f->N4, "Form13"}, {f->N5, "Form3"},   {f->N2, "Form4"},   {f->N6, "Form6"},
-            {f->N7, "Form7"}, {f->N9, "Form9"},  {f->N10, "Form10"}, {f->N11, "Form15"}, {f->N14, "Form26"}};
+            {f->N3, "Form5"},   {f->N4, "Form13"},  {f->N5, "Form3"},   {f->N2, "Form4"}, {f->N6, "Form6"},
+            {f->N7, "Form7"},   {f->N10, "Form10"}, {f->N14, "Form26"}, {f->N9, "Form9"}, {f->N11, "Form15"},
+            {f->N12, "Form22"}, {f->N13, "Form23"}, {f->N8, "Form8"}};
         for (const auto &[action, name] : items) {
             QWidget *w = m_startup->windows().window(name);
             QVERIFY2(w, qPrintable(name));
@@ -633,9 +635,63 @@ class TestShell : public QObject
         QVERIFY(form29 && !form29->isVisible());
         m_startup->windows().window("Form9")->findChild<QPushButton *>("Button2")->click();
         QVERIFY(form29->isVisible());
-        // Windows not built into this program stay out of the menu.
-        QVERIFY(!f->N12->isVisible());
-        QVERIFY(f->N1->menuAction()->isVisible());
+    }
+
+    // The whole menu as the desk knows it: the bar, the drop-down, captions,
+    // order, no shortcuts, and each item showing the window of its caption.
+    void menuAsDescribed()
+    {
+        TForm1 *f = start();
+        QVERIFY(f);
+        struct Item {
+            const char *name, *caption, *window, *title;
+        };
+        // clang-format off
+        const QList<Item> drop = {
+            {"N3",  "Поиск по дате", "Form5", "Вывод по дате"},
+            {"N4",  "Отчёт за период", "Form13", "Отчёт"},
+            {"N5",  "Расширенный запрос", "Form3", "Расширенный запрос"},
+            {"N2",  "Поиск по диагнозу", "Form4", "Поиск поключевому слову в диагнозе"},
+            {"N6",  "Поиск по ФИО больного", "Form6", "Поиск по ключевому слову в ФИО больного"},
+            {"N7",  "Поиск по названию лечебеного учреждения", "Form7",
+                    "Поиск по ключевому слову в части/подразделении/ лечебном учреждении"},
+            {"N10", "ПДК рабочей зоны", "Form10", "Исследование воздуха в рабочей зоне"},
+            {"N14", "График зависимости  диагноза от даты отравления", "Form26",
+                    "Форма задания интервала между датами в анализируемом периоде"},
+        };
+        const QList<Item> bar = {
+            {"N9",  "Акты", "Form9", "АКТЫ"},
+            {"N11", "Склад", "Form15", " МедСклад"},
+            {"N12", "Календарь", "Form22", "Календарь"},
+            {"N13", "О программе", "Form23", " О программе"},
+            {"N8",  "О авторе", "Form8", "О авторе"},
+        };
+        // clang-format on
+        const QList<QAction *> onBar = f->menuBar()->actions();
+        QCOMPARE(onBar.size(), 1 + bar.size());
+        QCOMPARE(onBar[0], f->N1->menuAction());
+        QCOMPARE(f->N1->title(), QString("Токсикология"));
+        QCOMPARE(f->N1->objectName(), QString("N1"));
+        auto check = [&](QAction *a, const Item &item) {
+            QCOMPARE(a->objectName(), QString(item.name));
+            QCOMPARE(a->text(), QString(item.caption));
+            QVERIFY(a->isVisible() && a->isEnabled());
+            QVERIFY(a->shortcut().isEmpty());
+            QWidget *w = m_startup->windows().window(item.window);
+            QVERIFY2(w, item.window);
+            w->hide();
+            a->trigger();
+            QVERIFY2(w->isVisible(), item.window);
+            QCOMPARE(w->windowTitle(), QString(item.title));
+            w->hide();
+        };
+        const QList<QAction *> inN1 = f->N1->actions();
+        QCOMPARE(inN1.size(), drop.size());
+        for (int i = 0; i < drop.size(); ++i)
+            check(inN1[i], drop[i]);
+        for (int i = 0; i < bar.size(); ++i)
+            check(onBar[i + 1], bar[i]);
+        QVERIFY(f->N1->menuAction()->shortcut().isEmpty());
     }
 
     void windowsAreMadeInTheirOrder()
@@ -647,10 +703,10 @@ class TestShell : public QObject
             names << w->objectName();
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         }
-        QCOMPARE(names,
-                 QStringList({"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form9",  "Form10", "Form11",
-                              "Form13", "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form24",
-                              "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
+        QCOMPARE(names, QStringList({"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",
+                                     "Form10", "Form11", "Form13", "Form14", "Form15", "Form16", "Form17",
+                                     "Form19", "Form20", "Form22", "Form23", "Form24", "Form25", "Form26",
+                                     "Form27", "Form28", "Form29", "Form31"}));
         // The new-item window and the item count leave the warehouse on its
         // last item in name order, the count taken.
         Dataset *items = dm()->ADOQuery3;
@@ -674,10 +730,10 @@ class TestShell : public QObject
         for (QWidget *w : windows)
             names << w->objectName();
         // In their creation order.
-        QCOMPARE(names,
-                 (QStringList{"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form9",  "Form10", "Form11",
-                              "Form13", "Form14", "Form15", "Form16", "Form17", "Form19", "Form20", "Form24",
-                              "Form25", "Form26", "Form27", "Form28", "Form29", "Form31"}));
+        QCOMPARE(names, (QStringList{"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",
+                                     "Form10", "Form11", "Form13", "Form14", "Form15", "Form16", "Form17",
+                                     "Form19", "Form20", "Form22", "Form23", "Form24", "Form25", "Form26",
+                                     "Form27", "Form28", "Form29", "Form31"}));
         windows.prepend(f);
         for (QWidget *w : windows) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);

@@ -218,6 +218,12 @@ class TestWindows : public QObject
                                             << "Form9.Button1" << true;
         QTest::newRow("visits chart") << "Form27"
                                       << "Form28.Button1" << true;
+        QTest::newRow("calendar") << "Form22"
+                                  << "N12" << false;
+        QTest::newRow("about the program") << "Form23"
+                                           << "N13" << true;
+        QTest::newRow("about the author") << "Form8"
+                                          << "N8" << true;
     }
 
     void opensOnScreen()
