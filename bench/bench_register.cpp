@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTranslator>
 
 #include <algorithm>
@@ -163,6 +164,15 @@ int countRows(Dataset *ds)
     return QueryRunner::CountRows(ds).toInt();
 }
 
+// The machine's load averages (1, 5, 15 minutes), for reading the figures.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
 void line(const char *measure, const QString &text)
 {
     std::printf("%-24s %s\n", measure, qPrintable(text));
@@ -174,24 +184,43 @@ QString mb(double bytes)
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
 }
 
-// The child run: the real start-up on the demo database, from before the
-// data module to the main window on the screen; prints the seconds.
+// The real start-up on the demo database, from before the data module to the
+// main window on the screen: the seconds in all and those of Startup::create().
+std::pair<double, double> startUpOnce()
+{
+    QElapsedTimer t;
+    t.start();
+    Startup startup(desk);
+    if (!startup.create())
+        fail(QStringLiteral("start-up failed"));
+    const double created = t.nsecsElapsed() / 1e9;
+    TForm1 *f = startup.windows().Form1;
+    f->show();
+    if (!QTest::qWaitForWindowExposed(f))
+        fail(QStringLiteral("the main window was not shown"));
+    return {t.nsecsElapsed() / 1e9, created};
+}
+
+// The child run: the start-up of a fresh program, then once more in the same
+// process (fonts, styles and the driver loaded already); prints both.
 int mainWindowOnDemo()
 {
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
-    QElapsedTimer t;
-    t.start();
-    Startup startup(desk);
-    if (!startup.create())
-        return 1;
-    TForm1 *f = startup.windows().Form1;
-    f->show();
-    if (!QTest::qWaitForWindowExposed(f))
-        return 1;
-    std::printf("%.4f\n", t.nsecsElapsed() / 1e9);
+    const auto [first, created] = startUpOnce();
+    const double again = startUpOnce().first;
+    std::printf("%.4f %.4f %.4f\n", first, created, again);
     return 0;
+}
+
+// The offscreen platform's note on every window shown says nothing here.
+QtMessageHandler previousHandler = nullptr;
+void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    previousHandler(type, context, message);
 }
 
 } // namespace
@@ -199,6 +228,14 @@ int mainWindowOnDemo()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The run's own data sources and configuration, never the user's; the
+    // child runs inherit them.
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        fail(QStringLiteral("cannot create a temporary folder"));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit()); // 0700, as Qt wants it
+    previousHandler = qInstallMessageHandler(quietPlatform);
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     useDeskLocale();
@@ -222,10 +259,6 @@ int main(int argc, char **argv)
     if (!ok || cases <= 0)
         args.showHelp(2);
 
-    // The run's own data sources and configuration, never the user's.
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        fail(QStringLiteral("cannot create a temporary folder"));
     qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("ODBCSYSINI", tmp.path().toLocal8Bit());
     writeFile(tmp.filePath(QStringLiteral("odbcinst.ini")), QString());
@@ -246,6 +279,8 @@ int main(int argc, char **argv)
         std::printf("database of %d cases made in %.1f s (%s)\n", cases, t.elapsed() / 1000.0,
                     qPrintable(file));
     }
+    std::printf("load average at the start %s (%d processors)\n", qPrintable(load()),
+                QThread::idealThreadCount());
     std::fflush(stdout);
 
     // ---- opening the data module, against bare fetches of its statements
@@ -462,7 +497,7 @@ int main(int argc, char **argv)
         const QString demoIni = QDir(demoDir).filePath(QStringLiteral("odbc.ini"));
         writeFile(demoIni, dataSourceEntry(QDir(demoDir).filePath(QStringLiteral("toxbase.sqlite"))));
         runDbtool(demoIni, {QStringLiteral("--demo")});
-        std::vector<double> starts;
+        std::vector<double> starts, creates, again;
         for (int i = 0; i < 3; ++i) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -470,13 +505,22 @@ int main(int argc, char **argv)
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--main-window-on-demo")});
-            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+                child.exitCode() != 0)
                 fail(QStringLiteral("the start-up on the demo database failed"));
-            starts.push_back(child.readAllStandardOutput().trimmed().toDouble());
+            const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+            starts.push_back(figures.value(0).toDouble());
+            creates.push_back(figures.value(1).toDouble());
+            again.push_back(figures.value(2).toDouble());
         }
         line("main window after login",
-             QStringLiteral("%1 s   (demo database, median of 3 start-ups)   (keep <= 0.5 s)")
-                 .arg(median(starts), 0, 'f', 3));
+             QStringLiteral("%1 s   (demo database, fresh program, median of 3: %2 s in Startup::create(), "
+                            "the rest showing it; %3 s for a second start-up in the same process)   "
+                            "(keep <= 0.5 s)")
+                 .arg(median(starts), 0, 'f', 3)
+                 .arg(median(creates), 0, 'f', 3)
+                 .arg(median(again), 0, 'f', 3));
     }
+    std::printf("load average at the end %s\n", qPrintable(load()));
     return 0;
 }
