@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -102,6 +103,7 @@ void Dataset::setMasterLink(DataSource *master, const QString &detailField, cons
 {
     m_master = master;
     m_detailField = detailField;
+    m_groups = LinkGroups(); // grouped by another field, if any
     m_masterField = masterField;
     if (!master)
         return;
@@ -178,6 +180,7 @@ void Dataset::open()
     if (outcome == blockfetch::Outcome::Done) {
         m_fields = std::move(fetched.fields);
         m_rows = std::move(fetched.rows);
+        m_groups = LinkGroups();
     } else {
         // A connection the block reader cannot read (nothing has run yet).
         QSqlQuery q(m_connection->database());
@@ -191,6 +194,7 @@ void Dataset::open()
         for (int i = 0; i < rec.count(); ++i)
             m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
         m_rows.clear();
+        m_groups = LinkGroups();
         readRows(q);
         q.finish();
     }
@@ -259,6 +263,7 @@ void Dataset::close()
     clearBuffer();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_groups = LinkGroups();
     m_view.clear();
     m_view.shrink_to_fit();
     m_cur = -1;
@@ -309,22 +314,35 @@ void Dataset::applyFilter(bool resetPosition)
 
     const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
     m_view.clear();
-    const int n = int(m_rows.size());
-    m_view.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        if (m_rows[i].isEmpty())
-            continue;
-        if (filtered && (mv.isNull() || !sameValue(heldValue(i, link), mv)))
-            continue;
-        m_view.push_back(i);
-    }
-    if (link >= 0 && !filtered) {
-        const FieldKind k = m_fields[link].kind;
-        const int fc = fieldCount();
-        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-            return lessValue(rowcodec::decode(m_rows[a], link, fc, k),
-                             rowcodec::decode(m_rows[b], link, fc, k));
-        });
+    if (link >= 0) {
+        if (!m_groups.valid)
+            buildLinkGroups(link);
+        if (filtered) {
+            if (!mv.isNull())
+                if (const std::vector<int> *g = linkGroup(mv))
+                    m_view = *g;
+        } else {
+            // All rows in the order of the link value, equal values in held
+            // order: the groups in the order of their values.
+            std::vector<std::pair<QVariant, const std::vector<int> *>> order;
+            order.reserve(m_groups.numbers.size() + m_groups.texts.size());
+            for (auto it = m_groups.numbers.cbegin(); it != m_groups.numbers.cend(); ++it)
+                order.emplace_back(QVariant(it.key()), &it.value());
+            for (auto it = m_groups.texts.cbegin(); it != m_groups.texts.cend(); ++it)
+                order.emplace_back(QVariant(it.key()), &it.value());
+            std::sort(order.begin(), order.end(),
+                      [](const auto &a, const auto &b) { return lessValue(a.first, b.first); });
+            m_view.reserve(m_rows.size());
+            m_view.insert(m_view.end(), m_groups.empty.begin(), m_groups.empty.end());
+            for (const auto &[value, rows] : order)
+                m_view.insert(m_view.end(), rows->begin(), rows->end());
+        }
+    } else {
+        const int n = int(m_rows.size());
+        m_view.reserve(n);
+        for (int i = 0; i < n; ++i)
+            if (!m_rows[i].isEmpty())
+                m_view.push_back(i);
     }
     m_filtered = filtered;
     m_filterValue = mv;
@@ -345,6 +363,69 @@ void Dataset::applyFilter(bool resetPosition)
     }
     emit rowsReset();
     emit currentChanged(prev, m_cur);
+}
+
+std::vector<int> *Dataset::linkGroup(const QVariant &v)
+{
+    if (v.isNull())
+        return &m_groups.empty;
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    if (ok) {
+        if (std::isnan(d))
+            return nullptr; // equal to nothing, itself included
+        if (d == 0)
+            d = 0; // -0 and 0 are one value
+        return &m_groups.numbers[d];
+    }
+    return &m_groups.texts[v.toString()];
+}
+
+void Dataset::buildLinkGroups(int link)
+{
+    m_groups = LinkGroups();
+    m_groups.valid = true;
+    const int fc = fieldCount();
+    const FieldKind k = m_fields[link].kind;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (m_rows[i].isEmpty())
+            continue;
+        if (std::vector<int> *g = linkGroup(rowcodec::decode(m_rows[i], link, fc, k)))
+            g->push_back(i);
+    }
+}
+
+void Dataset::ungroupRow(int row)
+{
+    const int link = m_groups.valid && !m_detailField.isEmpty() ? fieldIndex(m_detailField) : -1;
+    if (link < 0 || m_rows[row].isEmpty())
+        return;
+    std::vector<int> *g = linkGroup(heldValue(row, link));
+    if (!g)
+        return;
+    const auto it = std::lower_bound(g->begin(), g->end(), row);
+    if (it != g->end() && *it == row)
+        g->erase(it);
+}
+
+void Dataset::groupRow(int row)
+{
+    const int link = m_groups.valid && !m_detailField.isEmpty() ? fieldIndex(m_detailField) : -1;
+    if (link < 0 || m_rows[row].isEmpty())
+        return;
+    std::vector<int> *g = linkGroup(heldValue(row, link));
+    if (!g)
+        return;
+    const auto it = std::lower_bound(g->begin(), g->end(), row);
+    if (it == g->end() || *it != row)
+        g->insert(it, row);
+}
+
+void Dataset::setRow(int row, QByteArray bytes)
+{
+    ungroupRow(row);
+    m_rows[row] = std::move(bytes);
+    groupRow(row);
 }
 
 void Dataset::onMasterChanged()
@@ -553,6 +634,7 @@ void Dataset::append()
 void Dataset::insertAt(int p)
 {
     m_rows.push_back(rowcodec::emptyRow(fieldCount()));
+    groupRow(int(m_rows.size()) - 1);
     m_view.insert(m_view.begin() + p, int(m_rows.size()) - 1);
     const int prev = m_cur;
     m_cur = p;
@@ -582,6 +664,7 @@ void Dataset::cancel()
     if (m_state == DatasetState::Insert) {
         const int p = m_insertedAt;
         m_view.erase(m_view.begin() + p);
+        ungroupRow(int(m_rows.size()) - 1);
         m_rows.pop_back();
         clearBuffer();
         const int prev = m_cur;
@@ -633,7 +716,7 @@ void Dataset::postWith(const std::function<void()> &alsoStore)
                 throwDbMessage(databaseMessage(db.lastError()), QString());
         } catch (...) {
             db.rollback();
-            m_rows[row] = heldRow;
+            setRow(row, heldRow);
             m_buffer = buffer;
             throw;
         }
@@ -688,7 +771,7 @@ void Dataset::writeInsert()
     q.finish();
     const int row = m_view[m_insertedAt];
     m_buffer[m_keyIndex] = rowcodec::convert(key, m_fields[m_keyIndex].kind);
-    m_rows[row] = rowcodec::encode(m_buffer, m_fields);
+    setRow(row, rowcodec::encode(m_buffer, m_fields));
     rereadRow(row, key);
 }
 
@@ -741,7 +824,7 @@ void Dataset::writeUpdate()
                                    "изменения не записаны. Обновите данные, чтобы увидеть новые значения"));
     }
     const int row = m_view[m_cur];
-    m_rows[row] = rowcodec::encode(m_buffer, m_fields);
+    setRow(row, rowcodec::encode(m_buffer, m_fields));
     rereadRow(row, m_buffer[m_keyIndex]);
 }
 
@@ -779,7 +862,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
         vals[i] = q.isNull(i) ? QVariant() : q.value(i);
     // A cursor left open would hold SQLite's read lock.
     q.finish();
-    m_rows[row] = rowcodec::encode(vals, m_fields);
+    setRow(row, rowcodec::encode(vals, m_fields));
 }
 
 QSqlQuery &Dataset::prepared(const QString &sql)
@@ -820,7 +903,7 @@ void Dataset::remove()
     q.addBindValue(d.toStorage(heldValue(row, m_keyIndex)));
     if (!q.exec())
         throwDb(q, sql);
-    m_rows[row] = QByteArray();
+    setRow(row, QByteArray());
     const int p = m_cur;
     m_view.erase(m_view.begin() + p);
     const int n = int(m_view.size());
@@ -927,6 +1010,7 @@ void Dataset::refresh()
         const auto it = fresh.constFind(keyOf(row));
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
+    m_groups = LinkGroups();
     applyFilter(false);
 }
 

@@ -160,6 +160,25 @@ class Dataset : public QObject
     void clearBuffer();
     void applyFilter(bool resetPosition);
     QVariant masterValue() const;
+    // The held rows grouped by the value of the link field, so that a move of
+    // the master is a lookup instead of a pass over every row. Built when the
+    // filter first needs it, kept as rows are written, dropped when the rows
+    // change wholesale. Each group lists its rows in held order; deleted rows
+    // are in none.
+    struct LinkGroups {
+        bool valid = false;
+        std::vector<int> empty;                  // rows without a link value
+        QHash<double, std::vector<int>> numbers; // values that read as a number
+        QHash<QString, std::vector<int>> texts;  // the others
+    };
+    // The group of rows whose link value equals `v`, as the filter compares
+    // values; nullptr for a value that equals nothing.
+    std::vector<int> *linkGroup(const QVariant &v);
+    void buildLinkGroups(int link);
+    // Replaces held row `row`, keeping the groups in step.
+    void setRow(int row, QByteArray bytes);
+    void ungroupRow(int row);
+    void groupRow(int row);
     void onMasterChanged();
     QVariant heldValue(int row, int field) const;
     // Settles the details linked through any of our sources. Called before
@@ -192,6 +211,7 @@ class Dataset : public QObject
     QString m_masterField;
     QVariant m_filterValue;  // master value the rows are filtered on
     bool m_filtered = false; // false: all rows, ordered by the link field
+    LinkGroups m_groups;
 
     std::vector<FieldDef> m_fields;
     std::vector<QByteArray> m_rows; // held rows; an empty array marks a deleted one

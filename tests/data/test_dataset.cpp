@@ -342,6 +342,128 @@ class TestDataset : public QObject
         QCOMPARE(detail->recordCount(), 4);
     }
 
+    // A detail's rows stay with their master rows through every write: a
+    // changed link moves a row to its new master row, a deleted row is under
+    // none, a refused write leaves it where it was, and with the master
+    // closed all rows are in link order, equal links in the order read.
+    void detailRowsFollowTheirWrites()
+    {
+        fillSmall();
+        m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного) VALUES "
+                   "(13, NULL, 'Без диагноза'), (14, 2, 'Орлов'), (15, 1, 'Зайцев')");
+        m_db->advanceKeys();
+        auto master = table("ADOTable2", "diagnoz");
+        DataSource src("DataSource3");
+        src.setDataset(master.get());
+        auto detail = table("ADOTable1", "T");
+        detail->setMasterLink(&src, "Код_болезни", "ID");
+        detail->open();
+        const int keyF = detail->fieldIndex("Код_записи");
+        const int linkF = detail->fieldIndex("Код_болезни");
+
+        // What the detail should hold: its rows in the order read, with their links.
+        struct Held {
+            int key;
+            QVariant link;
+        };
+        // The order read: the same statement through a dataset without a link.
+        std::vector<Held> held;
+        {
+            auto plain = table("Plain", "T");
+            plain->open();
+            for (int i = 0; i < plain->recordCount(); ++i)
+                held.push_back({plain->rowValue(i, keyF).toInt(), plain->rowValue(i, linkF)});
+        }
+        auto keysShown = [&] {
+            QList<int> keys;
+            for (int i = 0; i < detail->recordCount(); ++i)
+                keys << detail->rowValue(i, keyF).toInt();
+            return keys;
+        };
+        // Closed master first: the detail's own order is the link order.
+        QCOMPARE(detail->rowValue(0, linkF), QVariant());
+        QCOMPARE(detail->rowValue(5, linkF).toInt(), 2);
+        master->open();
+        // The rows read, held in the order read; the expected view of one master row.
+        std::vector<Held> order = held;
+        auto expected = [&](int id) {
+            QList<int> keys;
+            for (const Held &h : order)
+                if (!h.link.isNull() && h.link.toInt() == id)
+                    keys << h.key;
+            return keys;
+        };
+        auto checkAll = [&](const char *step) {
+            for (int id = 1; id <= 3; ++id) {
+                if (master->currentIndex() == id - 1)
+                    master->moveTo(id % 3); // away first: the detail follows moves
+                master->moveTo(id - 1);
+                QVERIFY2(master->value("ID").toInt() == id, step);
+                const QList<int> shown = keysShown();
+                QVERIFY2(shown == expected(id),
+                         qPrintable(QStringLiteral("%1, diagnosis %2: %3").arg(step).arg(id).arg(shown.size())));
+            }
+        };
+        auto setLink = [&](int key, QVariant link) {
+            for (Held &h : order)
+                if (h.key == key)
+                    h.link = std::move(link);
+        };
+        checkAll("as read");
+
+        // A case moved to another diagnosis by its post.
+        master->moveTo(0);
+        const int at = int(keysShown().indexOf(11));
+        detail->moveTo(at);
+        detail->edit();
+        detail->setValue("Код_болезни", 2);
+        detail->post();
+        setLink(11, 2);
+        checkAll("moved by a post");
+
+        // Deleted: under no diagnosis.
+        master->moveTo(1);
+        detail->moveTo(int(keysShown().indexOf(14)));
+        detail->remove();
+        std::erase_if(order, [](const Held &h) { return h.key == 14; });
+        checkAll("deleted");
+
+        // Inserted and posted under diagnosis 3; an insert cancelled leaves nothing.
+        master->moveTo(2);
+        detail->insert();
+        detail->setValue("ФИО_больного", "Новый");
+        detail->post();
+        order.push_back({detail->value("Код_записи").toInt(), 3});
+        detail->insert();
+        detail->cancel();
+        checkAll("inserted");
+
+        // A refused write leaves the case where it was.
+        master->moveTo(0);
+        detail->moveTo(int(keysShown().indexOf(15)));
+        detail->edit();
+        detail->setValue("Код_болезни", 3);
+        QVERIFY_THROWS_EXCEPTION(TbError, detail->postWith([] { throw TbError("отказ"); }));
+        detail->cancel();
+        checkAll("refused");
+
+        // Another desk moves a case; the refresh reads it under its new diagnosis.
+        m_db->exec("UPDATE T SET Код_болезни=3 WHERE Код_записи=10");
+        detail->refresh();
+        setLink(10, 3);
+        checkAll("refreshed");
+
+        // Master closed again: every row, in link order, equal links as read.
+        master->close();
+        std::stable_sort(order.begin(), order.end(), [](const Held &a, const Held &b) {
+            return a.link.isNull() ? !b.link.isNull() : !b.link.isNull() && a.link.toInt() < b.link.toInt();
+        });
+        QList<int> all;
+        for (const Held &h : order)
+            all << h.key;
+        QCOMPARE(keysShown(), all);
+    }
+
     void failedDetailPostStopsMasterMove()
     {
         createTable("CREATE TABLE m (ID INTEGER PRIMARY KEY AUTOINCREMENT)");
