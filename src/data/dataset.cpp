@@ -395,30 +395,30 @@ void Dataset::buildLinkGroups(int link)
     }
 }
 
-void Dataset::ungroupRow(int row)
+std::vector<int> *Dataset::groupOfRow(int row)
 {
     const int link = m_groups.valid && !m_detailField.isEmpty() ? fieldIndex(m_detailField) : -1;
     if (link < 0 || m_rows[row].isEmpty())
-        return;
-    std::vector<int> *g = linkGroup(heldValue(row, link));
-    if (!g)
-        return;
-    const auto it = std::lower_bound(g->begin(), g->end(), row);
-    if (it != g->end() && *it == row)
-        g->erase(it);
+        return nullptr;
+    return linkGroup(heldValue(row, link));
+}
+
+void Dataset::ungroupRow(int row)
+{
+    if (std::vector<int> *g = groupOfRow(row)) {
+        const auto it = std::lower_bound(g->begin(), g->end(), row);
+        if (it != g->end() && *it == row)
+            g->erase(it);
+    }
 }
 
 void Dataset::groupRow(int row)
 {
-    const int link = m_groups.valid && !m_detailField.isEmpty() ? fieldIndex(m_detailField) : -1;
-    if (link < 0 || m_rows[row].isEmpty())
-        return;
-    std::vector<int> *g = linkGroup(heldValue(row, link));
-    if (!g)
-        return;
-    const auto it = std::lower_bound(g->begin(), g->end(), row);
-    if (it == g->end() || *it != row)
-        g->insert(it, row);
+    if (std::vector<int> *g = groupOfRow(row)) {
+        const auto it = std::lower_bound(g->begin(), g->end(), row);
+        if (it == g->end() || *it != row)
+            g->insert(it, row);
+    }
 }
 
 void Dataset::setRow(int row, QByteArray bytes)

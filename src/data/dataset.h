@@ -177,6 +177,8 @@ class Dataset : public QObject
     void buildLinkGroups(int link);
     // Replaces held row `row`, keeping the groups in step.
     void setRow(int row, QByteArray bytes);
+    // The group row `row` belongs in by its held bytes; nullptr when none.
+    std::vector<int> *groupOfRow(int row);
     void ungroupRow(int row);
     void groupRow(int row);
     void onMasterChanged();

@@ -10,6 +10,7 @@
 #include "testdb.h"
 #include "tform10.h"
 #include "tform11.h"
+#include "typing.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,17 +20,6 @@
 
 namespace
 {
-// Types text as key presses; QTest's own helpers take Latin-1 only.
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // The editor's whole text replaced by typing, as the user selects and types.
 void retype(QWidget *w, const QString &text)
 {

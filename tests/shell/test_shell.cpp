@@ -12,13 +12,14 @@
 #include "testdb.h"
 #include "tform1.h"
 #include "tform13.h"
+#include "typing.h"
 
 #include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,17 +72,6 @@ class ModalWatcher : public QObject
     QTimer m_timer;
     QWidget *m_last = nullptr;
 };
-
-// Types text as key presses; QTest's own helpers take Latin-1 only.
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 void click(QWidget *box, const QString &buttonName)
 {

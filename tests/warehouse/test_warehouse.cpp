@@ -6,6 +6,7 @@
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "report.h"
+#include "typing.h"
 #include "warehousefixture.h"
 
 #include <QLineEdit>
@@ -19,16 +20,11 @@ using namespace report;
 
 namespace
 {
-// Types text as key presses; QTest's own helpers take Latin-1 only.
-void typeText(QWidget *w, const QString &text)
+// Types text as key presses into `w`, given the focus first.
+void typeFocused(QWidget *w, const QString &text)
 {
     w->setFocus();
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &release);
-    }
+    typeText(w, text);
 }
 
 void clickNavigator(DBNavigator *nav, DBNavigator::Button b)
@@ -81,9 +77,9 @@ class TestWarehouse : public QObject
         w->show();
         clickNavigator(w->DBNavigator, DBNavigator::Button::Insert);
         if (!arrived.isEmpty())
-            typeText(w->EditDBEdit, arrived);
+            typeFocused(w->EditDBEdit, arrived);
         if (!left.isEmpty())
-            typeText(w->EditDBEdit2, left);
+            typeFocused(w->EditDBEdit2, left);
         w->Button1->click();
     }
     void select(const QString &item)
@@ -158,8 +154,8 @@ class TestWarehouse : public QObject
         QVERIFY(w->isVisible());
         w->Button2->click();
         QCOMPARE(f->dm()->ADOQuery3->state(), DatasetState::Insert);
-        typeText(w->DBEdit1, "Йод");
-        typeText(w->DBEdit2, "фл");
+        typeFocused(w->DBEdit1, "Йод");
+        typeFocused(w->DBEdit2, "фл");
         w->Button1->click();
         QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
         QVERIFY(!w->isVisible());
@@ -241,7 +237,7 @@ class TestWarehouse : public QObject
         // The arrival corrected from 10 to 25: the difference only.
         f->form19->show();
         f->form19->EditDBEdit->selectAll();
-        typeText(f->form19->EditDBEdit, "25");
+        typeFocused(f->form19->EditDBEdit, "25");
         f->form19->Button1->click();
         QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
         QCOMPARE(f->total("Бинт").toDouble(), 27.0);
@@ -296,7 +292,7 @@ class TestWarehouse : public QObject
         f->start();
         refuseTotalUpdates(f->db());
         f->form19->show();
-        typeText(f->form19->EditDBEdit, "0");
+        typeFocused(f->form19->EditDBEdit, "0");
         f->form19->Button1->click();
         QCOMPARE(f->errors().size(), 1);
         QCOMPARE(f->db().scalar("SELECT Прибыло FROM склад").toDouble(), 10.0);
