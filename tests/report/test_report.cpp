@@ -243,7 +243,6 @@ QLabel *statusOf(ReportPreview *w)
     return w->findChild<QLabel *>(QStringLiteral("PageStatus"));
 }
 
-
 // A cursor over rows of named texts, every field present in every row.
 class TableCursor : public ReportCursor
 {
@@ -303,8 +302,8 @@ ReportPages everyKindOfItem()
     const ReportFont bold{QStringLiteral("Arial"), 12, true, false, Qt::darkBlue};
     const ReportFont small{QStringLiteral("Times New Roman"), 7, false, true, Qt::black};
     const QStringList names{"Иванов", "Петров-Водкин", "Сидоренко Анна Павловна", "Ли", "W"};
-    const QStringList notes{"Острое отравление угарным газом в казарме третьей роты при топке печи",
-                            "лёгкое", "", "Отравление метанолом, доставлен в госпиталь 12.01.2004 в 15:04",
+    const QStringList notes{"Острое отравление угарным газом в казарме третьей роты при топке печи", "лёгкое",
+                            "", "Отравление метанолом, доставлен в госпиталь 12.01.2004 в 15:04",
                             "Отравление техническими жидкостями неясного происхождения с потерей сознания"};
     const QStringList amounts{"7", "12345678901234", "-12 345 678,90", "3,5", "123456789012345678901"};
 
@@ -387,8 +386,9 @@ QString firstDifference(const ReportPages &got, const ReportPages &expected)
         const auto &a = got.pages[size_t(p)].primitives, &b = expected.pages[size_t(p)].primitives;
         for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
             if (!(a[i] == b[i]))
-                return QStringLiteral("page %1, primitive %2 (%3 \"%4\" at %5,%6 %7x%8), expected %9 \"%10\" at "
-                                      "%11,%12 %13x%14")
+                return QStringLiteral(
+                           "page %1, primitive %2 (%3 \"%4\" at %5,%6 %7x%8), expected %9 \"%10\" at "
+                           "%11,%12 %13x%14")
                     .arg(p + 1)
                     .arg(i)
                     .arg(a[i].name, a[i].text)
@@ -402,7 +402,10 @@ QString firstDifference(const ReportPages &got, const ReportPages &expected)
                     .arg(b[i].rect.width())
                     .arg(b[i].rect.height());
         if (a.size() != b.size())
-            return QStringLiteral("page %1: %2 primitives, expected %3").arg(p + 1).arg(a.size()).arg(b.size());
+            return QStringLiteral("page %1: %2 primitives, expected %3")
+                .arg(p + 1)
+                .arg(a.size())
+                .arg(b.size());
     }
     return QStringLiteral("the same primitives, other bytes");
 }
