@@ -36,6 +36,9 @@ ReportPages ReportGenerator::generate()
     m_pageOpen = false;
     m_headerOnNewPages = false;
     m_lastPageSize = 0;
+    // Nothing a cursor kept from a walk that did not end (the locale may
+    // have changed since).
+    walkDone();
     m_measures = std::make_unique<TextMeasures>();
     m_dateTimes = std::make_unique<DateTimeTexts>();
 
@@ -69,10 +72,20 @@ ReportPages ReportGenerator::generate()
     }
     if (m_pageOpen)
         endPage();
+    walkDone();
     m_pages.pages.shrink_to_fit();
     m_measures.reset();
     m_dateTimes.reset();
     return std::move(m_pages);
+}
+
+void ReportGenerator::walkDone()
+{
+    if (m_master)
+        m_master->walkDone();
+    for (ReportCursor *cursor : std::as_const(m_subCursors))
+        if (cursor)
+            cursor->walkDone();
 }
 
 void ReportGenerator::startPage()

@@ -41,6 +41,7 @@ class ReportGenerator
   private:
     enum class Values { FromRow, Blank };
 
+    void walkDone();
     void startPage();
     void endPage();
     void printBand(const ReportBand *band, Values values, ReportCursor *cursor);
