@@ -483,6 +483,7 @@ class TestReport : public QObject
     void forms();
     void pagesAsLaidOutBefore_data();
     void pagesAsLaidOutBefore();
+    void cursorReadsAsTheDataset();
 };
 
 void TestReport::fillsPagesByTheSpaceLeft_data()
@@ -1506,6 +1507,55 @@ void TestReport::pagesAsLaidOutBefore()
     QVERIFY(pages.count() > 3);
     if (savedBytes(pages) != expected)
         QFAIL(qPrintable(firstDifference(pages, ReportPages::load(path))));
+}
+
+// The report's cursor gives every field the dataset's own display text, also
+// for values that differ only in their time or kind, come back in later rows,
+// or sit in another column after the dataset was opened again mid-walk.
+void TestReport::cursorReadsAsTheDataset()
+{
+    CasesFixture f(0);
+    const QStringList dates{"2004-01-12 00:00:00", "2004-01-12 15:04:27", "2004-01-12 15:04:27",
+                            "2004-01-12 15:04:28", "2004-01-13 15:04:27", "",
+                            "2004-01-12 00:00:00", "2004-01-12 15:04:28"};
+    QStringList values;
+    for (int i = 0; i < dates.size(); ++i)
+        values << QStringLiteral("(1, '%1', %2, 'Отравление', 'Пациент')")
+                      .arg(i % 3 ? QStringLiteral("в/ч 40100") : QStringLiteral("ЦРБ"),
+                           dates[i].isEmpty() ? QStringLiteral("NULL")
+                                              : QStringLiteral("'%1'").arg(dates[i]));
+    f.db().exec("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) VALUES " +
+                values.join(u','));
+    Dataset *q = f.dm()->ADOQuery1;
+    const auto reopen = [q](const QString &statement) {
+        q->close();
+        q->clearSql();
+        q->addSql(statement);
+        q->open();
+    };
+    reopen("SELECT дата_отравления, Код_записи, Код_записи * 0.25 AS доля, Код_записи / 2 AS пара, часть "
+           "FROM T ORDER BY Код_записи");
+    const QStringList fields{"дата_отравления", "Код_записи", "доля", "пара", "часть", "нет_такого"};
+    DatasetCursor cursor(q);
+    const auto compareRows = [&] {
+        int rows = 0;
+        for (cursor.first(); !cursor.eof(); cursor.next(), ++rows)
+            for (const QString &field : fields) {
+                const int i = q->fieldIndex(field);
+                const std::optional<QString> text = cursor.displayText(field);
+                QCOMPARE(text.has_value(), i >= 0);
+                if (i >= 0)
+                    QCOMPARE(*text, q->displayTextAt(i));
+            }
+        QCOMPARE(rows, int(dates.size()));
+    };
+    compareRows();
+    // The same walk goes on over the fields in another order.
+    reopen("SELECT часть, Код_записи / 2 AS пара, Код_записи * 0.25 AS доля, дата_отравления, Код_записи "
+           "FROM T ORDER BY Код_записи DESC");
+    compareRows();
+    cursor.walkDone();
+    compareRows();
 }
 
 QTEST_MAIN(TestReport)
