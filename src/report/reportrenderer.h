@@ -25,8 +25,8 @@ QSizeF measureText(const QString &text, const ReportFont &font, bool wrap = fals
 // measureText() for one report's run: each font is made once and each text's
 // size remembered, as a report measures the same few fonts and, row after
 // row, mostly the same texts. It also keeps the first copy of each text it
-// measured, and share() hands that copy out, so the pages hold each distinct
-// text once however often it is printed.
+// measured and puts it in place of every equal text measured later, so the
+// pages hold each distinct text once however often it is printed.
 class TextMeasures
 {
   public:
