@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class Dataset;
 
@@ -22,6 +24,8 @@ class ReportCursor
     // The display text of the current row's field; nullopt when the result
     // has no such field (the item then prints nothing) or there is no row.
     virtual std::optional<QString> displayText(const QString &field) const = 0;
+    // The generator's walk is over: what was kept to speed it up can go.
+    virtual void walkDone() {}
 };
 
 // A ReportCursor over one of the data module's datasets.
@@ -37,10 +41,23 @@ class DatasetCursor : public ReportCursor
     void next() override;
     bool eof() const override;
     int rowCount() const override;
+    // Within a walk it looks each field up once and formats each date or
+    // number once, as a report asks for the same few fields row after row
+    // and the same dates come back in many rows.
     std::optional<QString> displayText(const QString &field) const override;
+    void walkDone() override { m_columns.clear(); }
 
   private:
+    struct Column {
+        QString asked;  // the name the report uses
+        QString stored; // the field's own name at `index`, to see the same field is still there
+        int index = -1;
+        QHash<std::pair<int, qint64>, QString> texts; // by type and value
+    };
+    Column &column(const QString &field) const;
+
     Dataset *m_dataset;
+    mutable std::vector<Column> m_columns;
 };
 
 } // namespace report

@@ -35,6 +35,12 @@ ReportPages ReportGenerator::generate()
     m_pages.setup = m_def.page;
     m_pageOpen = false;
     m_headerOnNewPages = false;
+    m_lastPageSize = 0;
+    // Nothing a cursor kept from a walk that did not end (the locale may
+    // have changed since).
+    walkDone();
+    m_measures = std::make_unique<TextMeasures>();
+    m_dateTimes = std::make_unique<DateTimeTexts>();
 
     const ReportBand *title = m_def.band(BandKind::Title);
     const ReportBand *header = m_def.band(BandKind::ColumnHeader);
@@ -66,12 +72,27 @@ ReportPages ReportGenerator::generate()
     }
     if (m_pageOpen)
         endPage();
+    walkDone();
+    m_pages.pages.shrink_to_fit();
+    m_measures.reset();
+    m_dateTimes.reset();
     return std::move(m_pages);
+}
+
+void ReportGenerator::walkDone()
+{
+    if (m_master)
+        m_master->walkDone();
+    for (ReportCursor *cursor : std::as_const(m_subCursors))
+        if (cursor)
+            cursor->walkDone();
 }
 
 void ReportGenerator::startPage()
 {
     m_page = ReportPage{};
+    // Pages mostly hold as many primitives as the one before.
+    m_page.primitives.reserve(m_lastPageSize);
     m_page.size = QSizeF(m_def.page.width(), m_def.page.height());
     m_pageOpen = true;
     m_y = qRound(m_def.page.marginTop);
@@ -85,6 +106,9 @@ void ReportGenerator::endPage()
 {
     for (const ReportItem &item : m_def.pageItems)
         placeItem(item, 0, 0, m_def.page.width() - m_def.page.marginRight, Values::FromRow, m_master);
+    // A report holds thousands of pages: none keeps room it does not use.
+    m_page.primitives.shrink_to_fit();
+    m_lastPageSize = m_page.primitives.size();
     m_pages.pages.push_back(std::move(m_page));
     m_pageOpen = false;
 }
@@ -144,14 +168,14 @@ void ReportGenerator::placeBand(const ReportBand &band, Values values, ReportCur
 void ReportGenerator::placeItem(const ReportItem &item, double originX, int originY, double rightEdge,
                                 Values values, ReportCursor *cursor)
 {
-    const std::optional<QString> text = itemText(item, values, cursor);
+    std::optional<QString> text = itemText(item, values, cursor);
     if (!text || text->isEmpty())
         return;
     Primitive p;
     p.kind = Primitive::Kind::Text;
     p.name = item.name;
-    p.text = *text;
-    p.font = item.font.value_or(m_def.font);
+    p.text = std::move(*text);
+    p.font = item.font ? *item.font : m_def.font;
     p.alignment = item.alignment;
     p.wordWrap = item.wordWrap;
     p.whiteBackground = item.whiteBackground;
@@ -160,12 +184,12 @@ void ReportGenerator::placeItem(const ReportItem &item, double originX, int orig
     const bool whole = keptWhole(item, p.text);
     QSizeF size;
     if (item.autoSize) {
-        size = measureText(p.text, p.font);
+        size = m_measures->measure(p.text, p.font);
         if (item.wordWrap && !whole && x + size.width() > rightEdge)
-            size = measureText(p.text, p.font, true, qMax(1.0, rightEdge - x));
+            size = m_measures->measure(p.text, p.font, true, qMax(1.0, rightEdge - x));
     } else {
-        size = QSizeF(item.width, measureText(p.text, p.font, item.wordWrap, item.width).height());
-        const double needed = whole ? measureText(p.text, p.font).width() : 0;
+        size = QSizeF(item.width, m_measures->measure(p.text, p.font, item.wordWrap, item.width).height());
+        const double needed = whole ? m_measures->measure(p.text, p.font).width() : 0;
         if (needed > item.width) {
             // Wider than designed: it grows away from the side it is aligned to.
             const double extra = needed - item.width;
@@ -204,7 +228,7 @@ std::optional<QString> ReportGenerator::itemText(const ReportItem &item, Values 
             return std::nullopt;
         return cursor->displayText(item.text);
     case ItemKind::DateTime:
-        return dateTimeText(m_clock(), item.omitMidnightTime);
+        return m_dateTimes->text(m_clock(), item.omitMidnightTime);
     case ItemKind::DetailCount:
         return QString::number(m_master ? m_master->rowCount() : 0);
     }

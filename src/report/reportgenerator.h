@@ -1,12 +1,15 @@
 #pragma once
 
+#include "datetimetext.h"
 #include "reportcursor.h"
 #include "reportdefinition.h"
 #include "reportpage.h"
+#include "reportrenderer.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <functional>
+#include <memory>
 
 namespace report
 {
@@ -38,6 +41,7 @@ class ReportGenerator
   private:
     enum class Values { FromRow, Blank };
 
+    void walkDone();
     void startPage();
     void endPage();
     void printBand(const ReportBand *band, Values values, ReportCursor *cursor);
@@ -60,6 +64,11 @@ class ReportGenerator
     bool m_freshPage = false; // nothing but a repeated column header on it yet
     bool m_headerOnNewPages = false;
     int m_y = 0;
+    size_t m_lastPageSize = 0;
+    // Made anew for every run, as fonts and the locale may change between
+    // runs; dropped when it ends.
+    std::unique_ptr<TextMeasures> m_measures;
+    std::unique_ptr<DateTimeTexts> m_dateTimes;
 };
 
 } // namespace report

@@ -16,19 +16,20 @@ namespace report
 {
 
 struct Primitive {
-    enum class Kind {
+    enum class Kind : quint8 {
         Fill,  // a filled rectangle: a band's colour
         Frame, // an outline, dashed: the band edges of the layout drawing
         Text,
     };
+    // The small members together, as a report holds a hundred of these a page.
     Kind kind = Kind::Text;
+    bool wordWrap = false;
+    bool whiteBackground = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
     QRectF rect;   // tenths of a millimetre
     QColor colour; // fill or outline colour; text colour is the font's
     QString text;
     ReportFont font;
-    Qt::Alignment alignment = Qt::AlignLeft;
-    bool wordWrap = false;
-    bool whiteBackground = false;
     QString name; // the item or band it came from, for finding it again
 
     friend bool operator==(const Primitive &, const Primitive &) = default;

@@ -1,6 +1,7 @@
 #include "reportrenderer.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 namespace report
@@ -19,15 +20,64 @@ QFont layoutFont(const ReportFont &font)
     return f;
 }
 
-QSizeF measureText(const QString &text, const ReportFont &font, bool wrap, double maxWidth)
+namespace
 {
-    const QFontMetricsF fm(layoutFont(font));
+
+QSizeF measureWith(const QFontMetricsF &fm, const QString &text, bool wrap, double maxWidth)
+{
     if (wrap && maxWidth > 0) {
         const QRectF r = fm.boundingRect(QRectF(0, 0, maxWidth * UnitsPerTenth, 1e9),
                                          Qt::AlignLeft | Qt::TextWordWrap, text);
         return QSizeF(r.width(), r.height()) / UnitsPerTenth;
     }
     return QSizeF(fm.horizontalAdvance(text), fm.height()) / UnitsPerTenth;
+}
+
+} // namespace
+
+QSizeF measureText(const QString &text, const ReportFont &font, bool wrap, double maxWidth)
+{
+    return measureWith(QFontMetricsF(layoutFont(font)), text, wrap, maxWidth);
+}
+
+struct TextMeasures::Face {
+    explicit Face(const ReportFont &f) : font(f), metrics(layoutFont(f)) {}
+    ReportFont font;
+    QFontMetricsF metrics;
+    QHash<QString, QSizeF> single;
+    QHash<std::pair<QString, double>, QSizeF> wrapped; // by text and width
+};
+
+TextMeasures::TextMeasures() = default;
+TextMeasures::~TextMeasures() = default;
+
+TextMeasures::Face &TextMeasures::face(const ReportFont &font)
+{
+    if (m_last && m_last->font == font)
+        return *m_last;
+    for (const std::unique_ptr<Face> &f : m_faces)
+        if (f->font == font)
+            return *(m_last = f.get());
+    m_faces.push_back(std::make_unique<Face>(font));
+    return *(m_last = m_faces.back().get());
+}
+
+QSizeF TextMeasures::measure(QString &text, const ReportFont &font, bool wrap, double maxWidth)
+{
+    Face &f = face(font);
+    if (wrap && maxWidth > 0) {
+        auto key = std::pair(text, maxWidth);
+        auto it = f.wrapped.find(key);
+        if (it == f.wrapped.end())
+            it = f.wrapped.insert(key, measureWith(f.metrics, text, wrap, maxWidth));
+        text = it.key().first;
+        return it.value();
+    }
+    auto it = f.single.find(text);
+    if (it == f.single.end())
+        it = f.single.insert(text, measureWith(f.metrics, text, false, 0));
+    text = it.key();
+    return it.value();
 }
 
 void renderPage(QPainter &painter, const ReportPage &page, double pixelsPerMm)

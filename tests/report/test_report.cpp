@@ -9,6 +9,7 @@
 #include "periodreport.h"
 #include "previewwatch.h"
 #include "report.h"
+#include "reportbuilders.h"
 #include "reportgenerator.h"
 #include "reportlayoutview.h"
 #include "reportprinter.h"
@@ -19,6 +20,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -241,6 +243,173 @@ QLabel *statusOf(ReportPreview *w)
     return w->findChild<QLabel *>(QStringLiteral("PageStatus"));
 }
 
+// A cursor over rows of named texts, every field present in every row.
+class TableCursor : public ReportCursor
+{
+  public:
+    explicit TableCursor(std::vector<QHash<QString, QString>> rows) : m_rows(std::move(rows)) {}
+    bool active() const override { return true; }
+    void first() override { m_row = 0; }
+    void next() override { ++m_row; }
+    bool eof() const override { return m_row >= m_rows.size(); }
+    int rowCount() const override { return int(m_rows.size()); }
+    std::optional<QString> displayText(const QString &field) const override
+    {
+        if (eof())
+            return std::nullopt;
+        return m_rows[m_row].value(field);
+    }
+
+  protected:
+    std::vector<QHash<QString, QString>> m_rows;
+    size_t m_row = 0;
+};
+
+// A sub-detail cursor whose rows follow the master: under the n-th master
+// row (counted by its first()) it has n % 3 rows.
+class GroupCursor : public TableCursor
+{
+  public:
+    using TableCursor::TableCursor;
+    void first() override
+    {
+        m_row = 0;
+        m_end = size_t(m_group++ % 3);
+    }
+    bool eof() const override { return m_row >= m_end; }
+    int rowCount() const override { return int(m_end); }
+
+  private:
+    size_t m_end = 0;
+    int m_group = 0;
+};
+
+ReportItem placed(const char *name, ItemKind kind, const QString &text, double leftMm, double topMm)
+{
+    ReportItem item = textItem(name, text, leftMm, topMm);
+    item.kind = kind;
+    return item;
+}
+
+// A report with an item of every sort the layout treats apart: texts in
+// other fonts, wrapped and fixed-width items, numbers aligned right or
+// centred that outgrow their width, numbers that run into the margin or off
+// the paper, texts cut at the band's edge, sub-detail rows, page items. The
+// same texts come back in many rows and in several items.
+ReportPages everyKindOfItem()
+{
+    ReportDefinition def = letterReport();
+    const ReportFont bold{QStringLiteral("Arial"), 12, true, false, Qt::darkBlue};
+    const ReportFont small{QStringLiteral("Times New Roman"), 7, false, true, Qt::black};
+    const QStringList names{"Иванов", "Петров-Водкин", "Сидоренко Анна Павловна", "Ли", "W"};
+    const QStringList notes{"Острое отравление угарным газом в казарме третьей роты при топке печи", "лёгкое",
+                            "", "Отравление метанолом, доставлен в госпиталь 12.01.2004 в 15:04",
+                            "Отравление техническими жидкостями неясного происхождения с потерей сознания"};
+    const QStringList amounts{"7", "12345678901234", "-12 345 678,90", "3,5", "123456789012345678901"};
+
+    ReportItem name = placed("Name", ItemKind::Field, "name", 5, 1);
+    ReportItem nameBold = placed("NameBold", ItemKind::Field, "name", 40, 1);
+    nameBold.font = bold;
+    ReportItem nameFixed = placed("NameFixed", ItemKind::Field, "name", 80, 1);
+    nameFixed.autoSize = false;
+    nameFixed.width = mm(12);
+    nameFixed.wordWrap = true;
+    nameFixed.whiteBackground = false;
+    ReportItem note = placed("Note", ItemKind::Field, "note", 120, 5);
+    note.wordWrap = true;
+    note.font = small;
+    ReportItem noteCut = placed("NoteCut", ItemKind::Field, "note", 150, 1);
+    ReportItem right = placed("AmountRight", ItemKind::Field, "amount", 100, 1);
+    right.autoSize = false;
+    right.width = mm(15);
+    right.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    ReportItem centred = placed("AmountCentred", ItemKind::Field, "amount", 100, 5);
+    centred.autoSize = false;
+    centred.width = mm(10);
+    centred.alignment = Qt::AlignHCenter;
+    centred.font = bold;
+    ReportItem edge = placed("AmountEdge", ItemKind::Field, "amount", 180, 5);
+    ReportItem fixedText = placed("Caption", ItemKind::Text, "Сумма:", 90, 5);
+    fixedText.font = small;
+
+    def.bands.push_back(band("Title", BandKind::Title, 20, Qt::lightGray,
+                             {placed("Heading", ItemKind::Text, "Проверка разметки", 60, 2),
+                              placed("Count", ItemKind::DetailCount, "", 150, 2)}));
+    def.bands.push_back(band("Header", BandKind::ColumnHeader, 6, QColor(230, 240, 255),
+                             {placed("HName", ItemKind::Text, "Фамилия", 5, 1),
+                              placed("HNote", ItemKind::Text, "Примечание", 120, 1)}));
+    def.bands.push_back(band("Detail", BandKind::Detail, 11.5, Qt::white,
+                             {name, nameBold, nameFixed, note, noteCut, right, centred, edge, fixedText}));
+    ReportItem sub = placed("Sub", ItemKind::Field, "sub", 20, 0.5);
+    sub.font = small;
+    def.bands.push_back(band("SubRows", BandKind::SubDetail, 4.2, QColor(250, 250, 220), {sub}));
+    def.bands.push_back(band("Summary", BandKind::Summary, 15, Qt::white,
+                             {placed("Total", ItemKind::Text, "Итого по отчёту", 5, 3)}));
+    ReportItem now = placed("Now", ItemKind::DateTime, "", 150, 265);
+    def.pageItems.push_back(now);
+    def.pageItems.push_back(placed("PageCount", ItemKind::DetailCount, "", 10, 265));
+
+    std::vector<QHash<QString, QString>> rows, subRows;
+    for (int i = 0; i < 150; ++i)
+        rows.push_back({{"name", names[i % names.size()]},
+                        {"note", notes[(i / 2) % notes.size()]},
+                        {"amount", amounts[(i / 3) % amounts.size()]}});
+    for (int i = 0; i < 2; ++i)
+        subRows.push_back({{"sub", QStringLiteral("Подстрока %1").arg(i + 1)}});
+    TableCursor master(rows);
+    GroupCursor subCursor(subRows);
+    ReportGenerator generator(def, &master);
+    generator.setSubDetailCursor("SubRows", &subCursor);
+    // A clock that moves on between pages, past midnight and back on it.
+    auto tick = std::make_shared<int>(0);
+    generator.setClock([tick] {
+        const QDateTime start(QDate(2004, 12, 31), QTime(23, 59, 58));
+        return start.addSecs((*tick)++ % 4);
+    });
+    return generator.generate();
+}
+
+QByteArray savedBytes(const ReportPages &pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    pages.write(&buffer);
+    return buffer.data();
+}
+
+// Where two sets of pages first differ, for the failure message.
+QString firstDifference(const ReportPages &got, const ReportPages &expected)
+{
+    if (got.count() != expected.count())
+        return QStringLiteral("%1 pages, expected %2").arg(got.count()).arg(expected.count());
+    for (int p = 0; p < got.count(); ++p) {
+        const auto &a = got.pages[size_t(p)].primitives, &b = expected.pages[size_t(p)].primitives;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (!(a[i] == b[i]))
+                return QStringLiteral(
+                           "page %1, primitive %2 (%3 \"%4\" at %5,%6 %7x%8), expected %9 \"%10\" at "
+                           "%11,%12 %13x%14")
+                    .arg(p + 1)
+                    .arg(i)
+                    .arg(a[i].name, a[i].text)
+                    .arg(a[i].rect.x())
+                    .arg(a[i].rect.y())
+                    .arg(a[i].rect.width())
+                    .arg(a[i].rect.height())
+                    .arg(b[i].name, b[i].text)
+                    .arg(b[i].rect.x())
+                    .arg(b[i].rect.y())
+                    .arg(b[i].rect.width())
+                    .arg(b[i].rect.height());
+        if (a.size() != b.size())
+            return QStringLiteral("page %1: %2 primitives, expected %3")
+                .arg(p + 1)
+                .arg(a.size())
+                .arg(b.size());
+    }
+    return QStringLiteral("the same primitives, other bytes");
+}
+
 } // namespace
 
 // The part `area` (tenths of a millimetre) of the page as the renderer paints
@@ -312,6 +481,9 @@ class TestReport : public QObject
     void layoutDrawingHidesNoText();
     void layoutDrawingKeepsBandNamesInTheirBands();
     void forms();
+    void pagesAsLaidOutBefore_data();
+    void pagesAsLaidOutBefore();
+    void cursorReadsAsTheDataset();
 };
 
 void TestReport::fillsPagesByTheSpaceLeft_data()
@@ -1291,6 +1463,99 @@ void TestReport::forms()
     QCOMPARE(f.dm()->ADOQuery1->sqlText(), form14.Memo1->toPlainText());
     QVERIFY(f.dm()->ADOQuery1->isActive());
     QVERIFY(form14.isVisible());
+}
+
+// The pages come out exactly as the layout made them when these files were
+// written (tests/report/pages-*.tbrep, saved by the generator as it was before
+// its measurements were cached): every position, size and text, byte for
+// byte in the saved form. A change of the fonts installed changes them too;
+// TOXBASE_WRITE_PAGES=<folder> saves the pages there to look at or replace.
+void TestReport::pagesAsLaidOutBefore_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("period report of 300 cases") << "period";
+    QTest::newRow("every kind of item") << "items";
+}
+
+void TestReport::pagesAsLaidOutBefore()
+{
+    QFETCH(QString, report);
+    // The dates read the same whatever the machine's own locale.
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    QLocale::setDefault(deskLocale(QLocale(QStringLiteral("ru_RU"))));
+
+    ReportPages pages;
+    if (report == "period") {
+        CasesFixture f(300);
+        TForm13 form(f.dm());
+        form.QuickRep1->setClock([] { return QDateTime(QDate(2004, 1, 12), QTime(9, 30, 15)); });
+        std::optional<ReportPages> out = form.QuickRep1->generate();
+        QVERIFY(out);
+        pages = std::move(*out);
+    } else {
+        pages = everyKindOfItem();
+    }
+    const QString file = QStringLiteral("pages-%1.tbrep").arg(report);
+    if (const QByteArray out = qgetenv("TOXBASE_WRITE_PAGES"); !out.isEmpty())
+        pages.save(QDir(QString::fromLocal8Bit(out)).filePath(file));
+
+    const QString path = QFINDTESTDATA(file);
+    QVERIFY2(!path.isEmpty(), qPrintable(file));
+    QFile expectedFile(path);
+    QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = expectedFile.readAll();
+    QVERIFY(pages.count() > 3);
+    if (savedBytes(pages) != expected)
+        QFAIL(qPrintable(firstDifference(pages, ReportPages::load(path))));
+}
+
+// The report's cursor gives every field the dataset's own display text, also
+// for values that differ only in their time or kind, come back in later rows,
+// or sit in another column after the dataset was opened again mid-walk.
+void TestReport::cursorReadsAsTheDataset()
+{
+    CasesFixture f(0);
+    const QStringList dates{"2004-01-12 00:00:00", "2004-01-12 15:04:27", "2004-01-12 15:04:27",
+                            "2004-01-12 15:04:28", "2004-01-13 15:04:27", "",
+                            "2004-01-12 00:00:00", "2004-01-12 15:04:28"};
+    QStringList values;
+    for (int i = 0; i < dates.size(); ++i)
+        values << QStringLiteral("(1, '%1', %2, 'Отравление', 'Пациент')")
+                      .arg(i % 3 ? QStringLiteral("в/ч 40100") : QStringLiteral("ЦРБ"),
+                           dates[i].isEmpty() ? QStringLiteral("NULL")
+                                              : QStringLiteral("'%1'").arg(dates[i]));
+    f.db().exec("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) VALUES " +
+                values.join(u','));
+    Dataset *q = f.dm()->ADOQuery1;
+    const auto reopen = [q](const QString &statement) {
+        q->close();
+        q->clearSql();
+        q->addSql(statement);
+        q->open();
+    };
+    reopen("SELECT дата_отравления, Код_записи, Код_записи * 0.25 AS доля, Код_записи / 2 AS пара, часть "
+           "FROM T ORDER BY Код_записи");
+    const QStringList fields{"дата_отравления", "Код_записи", "доля", "пара", "часть", "нет_такого"};
+    DatasetCursor cursor(q);
+    const auto compareRows = [&] {
+        int rows = 0;
+        for (cursor.first(); !cursor.eof(); cursor.next(), ++rows)
+            for (const QString &field : fields) {
+                const int i = q->fieldIndex(field);
+                const std::optional<QString> text = cursor.displayText(field);
+                QCOMPARE(text.has_value(), i >= 0);
+                if (i >= 0)
+                    QCOMPARE(*text, q->displayTextAt(i));
+            }
+        QCOMPARE(rows, int(dates.size()));
+    };
+    compareRows();
+    // The same walk goes on over the fields in another order.
+    reopen("SELECT часть, Код_записи / 2 AS пара, Код_записи * 0.25 AS доля, дата_отравления, Код_записи "
+           "FROM T ORDER BY Код_записи DESC");
+    compareRows();
+    cursor.walkDone();
+    compareRows();
 }
 
 QTEST_MAIN(TestReport)
