@@ -53,8 +53,17 @@ void DataSource::datasetMoved(int previous, int current)
         return;
     m_movePending = true;
     m_movedFrom = previous;
+    // One call waiting at a time, however often the controls ask in between.
+    if (m_tellPosted)
+        return;
+    m_tellPosted = true;
     QMetaObject::invokeMethod(
-        this, [this] { tell(true); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_tellPosted = false;
+            tell(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void DataSource::tellMoves()

@@ -54,6 +54,7 @@ class DataSource : public QObject
     QList<QMetaObject::Connection> m_links;
     QList<QPointer<Dataset>> m_details;
     bool m_movePending = false; // moves the controls have not been told of
+    bool m_tellPosted = false;  // the event loop has a call to tell them
     int m_movedFrom = -1;
     int m_movedTo = -1;
 };

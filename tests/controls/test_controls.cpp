@@ -1903,7 +1903,13 @@ class TestControls : public QObject
         QCOMPARE(told[1], QVariantList({20, 18, false}));
         QCoreApplication::processEvents();
         QCOMPARE(told.count(), 2);
-        QCOMPARE(every.count(), 5);
+        // A move after the ask waits for the turn again.
+        ds->next();
+        QCOMPARE(told.count(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 3);
+        QCOMPARE(told[2], QVariantList({18, 19, true}));
+        QCOMPARE(every.count(), 6);
     }
 
     // Typed text is handed over before the dataset moves, whatever comes
