@@ -1943,7 +1943,10 @@ class TestControls : public QObject
         QCOMPARE(
             m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(typedKey)).toString(),
             QString("Набрано"));
-        // Typed again before the event loop ran: the key goes to the row now current.
+        // Moved again once all that is shown, and typed before the event loop
+        // ran: the key goes to the row now current.
+        QCoreApplication::processEvents();
+        takeSteps(*ds, steps);
         const int lastKey = ds->value("Код_записи").toInt();
         const QString stored = ds->displayText(QString("ФИО_больного"));
         type("ов");
