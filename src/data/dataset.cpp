@@ -457,8 +457,9 @@ void Dataset::onMasterChanged()
 
 void Dataset::settleDetails()
 {
-    for (const auto &src : std::as_const(m_sources))
-        if (src)
+    // By index: a post may attach or detach a source meanwhile.
+    for (qsizetype i = 0; i < m_sources.size(); ++i)
+        if (DataSource *src = m_sources.at(i))
             src->settleDetails();
 }
 

@@ -19,8 +19,11 @@ class DataSource : public QObject
     // True when a dataset is attached and open.
     bool isActive() const { return m_dataset && m_dataset->isActive(); }
     // Datasets whose master-detail link runs through this source.
-    QList<QPointer<Dataset>> details() const { return m_details; }
+    const QList<QPointer<Dataset>> &details() const { return m_details; }
     void addDetail(Dataset *d) { m_details.append(d); }
+
+    // Tells the controls now of moves they would hear of from the event loop.
+    void tellMoves();
 
   signals:
     void datasetChanged();
@@ -28,7 +31,13 @@ class DataSource : public QObject
     void rowsReset();
     void rowInserted(int index);
     void rowRemoved(int index);
+    // Every move as it happens, for the details that follow it.
     void currentChanged(int previous, int current);
+    // The moves for the controls, told once an event loop turn however many
+    // there were (or earlier through tellMoves()): from the row current
+    // before the first of them to the one current after the last.
+    // fromEventLoop: told by the event loop, whose turn this is to catch up in.
+    void currentMoved(int previous, int current, bool fromEventLoop);
     void rowChanged(int index);
     void fieldChanged(int field);
     void stateChanged(DatasetState state);
@@ -38,8 +47,14 @@ class DataSource : public QObject
     // Posts what the details hold pending, or drops an untouched row; throws
     // when a post is refused.
     void settleDetails();
+    void datasetMoved(int previous, int current);
+    void tell(bool fromEventLoop);
 
     QPointer<Dataset> m_dataset;
     QList<QMetaObject::Connection> m_links;
     QList<QPointer<Dataset>> m_details;
+    bool m_movePending = false; // moves the controls have not been told of
+    bool m_tellPosted = false;  // the event loop has a call to tell them
+    int m_movedFrom = -1;
+    int m_movedTo = -1;
 };

@@ -119,6 +119,32 @@ class Form : public QWidget
     QLineEdit *other;
 };
 
+// Moves of a burst besides moving to a row: Next, Prior, First and Last.
+enum Step { NextStep = -1, PriorStep = -2, FirstStep = -3, LastStep = -4 };
+
+void takeSteps(Dataset &ds, const QList<int> &steps)
+{
+    for (int step : steps) {
+        switch (step) {
+        case NextStep:
+            ds.next();
+            break;
+        case PriorStep:
+            ds.prior();
+            break;
+        case FirstStep:
+            ds.first();
+            break;
+        case LastStep:
+            ds.last();
+            break;
+        default:
+            ds.moveTo(step);
+            break;
+        }
+    }
+}
+
 // A dataset and the data source it is shown through, opened unless told not to.
 struct Linked {
     std::unique_ptr<Dataset> ds;
@@ -1788,6 +1814,180 @@ class TestControls : public QObject
         QCOMPARE(states(*nav), QString("1100111001"));
         QCOMPARE(first.count, 1);
         QCOMPARE(next.count, 1);
+    }
+
+    // ---- moves told once a turn
+
+    // What a burst of moves in one turn leaves every control showing: the
+    // row the last move made current, whether asked for at once (updateNow,
+    // no event loop) or once the event loop has run one turn. Steps: a row
+    // to move to, or Next / Prior / First / Last.
+    void controlsEndOnLastMoveOfBurst_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<bool>("asked");
+        const QList<int> walk(12, NextStep);
+        const QList<std::pair<const char *, QList<int>>> bursts = {
+            {"one move", {3}},
+            {"there and back", {7, 0}},
+            {"a walk", walk},
+            {"a walk past the end", walk + walk + walk + walk},
+            {"last, then back", {LastStep, PriorStep, PriorStep}},
+            {"a walk, then first", {NextStep, NextStep, 40, FirstStep}},
+        };
+        for (const auto &[name, steps] : bursts) {
+            QTest::addRow("%s, asked", name) << steps << true;
+            QTest::addRow("%s, event loop", name) << steps << false;
+        }
+    }
+    void controlsEndOnLastMoveOfBurst()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(bool, asked);
+        auto data = diagnosisRows(45);
+        auto &[ds, src] = data;
+        Form form;
+        auto *grid = form.grid(&src);
+        auto *edit = form.edit(&src, "Название");
+        auto *memo = form.memo(&src, "Название");
+        auto *nav = form.navigator(&src);
+        showSettled(form);
+        QCOMPARE(edit->text(), QString("Диагноз 1"));
+        takeSteps(*ds, steps);
+        const int row = ds->currentIndex();
+        const QString text = ds->displayText(QString("Название"));
+        const QString buttons = QString(ds->bof() ? "00" : "11") + (ds->eof() ? "00" : "11") + "111001";
+        if (asked) {
+            edit->updateNow();
+            memo->updateNow();
+            grid->updateNow();
+            nav->updateNow();
+        } else {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(memo->toPlainText(), text);
+        QCOMPARE(grid->currentIndex().row(), row);
+        QCOMPARE(grid->datasetModel()->markerRow(), row);
+        QCOMPARE(states(*nav), buttons);
+        // Nothing stays due: the next turn changes none of it.
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(grid->currentIndex().row(), row);
+        QVERIFY(!edit->isModified());
+    }
+
+    // The moves reach the controls as one: the source tells them once a
+    // turn, from where the first move started to where the last one ended,
+    // while the details still hear of every move as it happens.
+    void sourceTellsMovesOncePerTurn()
+    {
+        auto data = diagnosisRows(30);
+        auto &[ds, src] = data;
+        QCoreApplication::processEvents(); // the opening's move told
+        QSignalSpy every(&src, &DataSource::currentChanged);
+        QSignalSpy told(&src, &DataSource::currentMoved);
+        ds->moveTo(5);
+        ds->next();
+        ds->moveTo(20);
+        QCOMPARE(every.count(), 3);
+        QCOMPARE(told.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told[0], QVariantList({0, 20, true}));
+        // Asked for before the turn: told then, and the turn has nothing left.
+        ds->prior();
+        ds->prior();
+        src.tellMoves();
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(told[1], QVariantList({20, 18, false}));
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 2);
+        // A move after the ask waits for the turn again.
+        ds->next();
+        QCOMPARE(told.count(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 3);
+        QCOMPARE(told[2], QVariantList({18, 19, true}));
+        QCOMPARE(every.count(), 6);
+    }
+
+    // Typed text is handed over before the dataset moves, whatever comes
+    // after in the same turn: the first row keeps it, the editor ends on the
+    // last row, and a key after the burst lands on that row's text.
+    void typedTextSurvivesMoveBurst_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("next") << QList<int>{NextStep};
+        QTest::newRow("a walk to the end") << QList<int>{NextStep, NextStep, NextStep, NextStep};
+        QTest::newRow("away and back") << QList<int>{LastStep, FirstStep};
+        QTest::newRow("to a row and on") << QList<int>{2, PriorStep};
+    }
+    void typedTextSurvivesMoveBurst()
+    {
+        QFETCH(QList<int>, steps);
+        auto data = caseRows();
+        auto &[ds, src] = data;
+        Form form;
+        auto *edit = form.edit(&src, "ФИО_больного");
+        auto *grid = form.grid(&src);
+        showSettled(form);
+        const int typedKey = ds->value("Код_записи").toInt();
+        edit->setFocus();
+        edit->selectAll();
+        type("Набрано");
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        takeSteps(*ds, steps);
+        QCOMPARE(takeErrors(), QStringList());
+        QCOMPARE(ds->state(), DatasetState::Browse);
+        QCOMPARE(
+            m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(typedKey)).toString(),
+            QString("Набрано"));
+        // Moved again once all that is shown, and typed before the event loop
+        // ran: the key goes to the row now current.
+        QCoreApplication::processEvents();
+        takeSteps(*ds, steps);
+        const int lastKey = ds->value("Код_записи").toInt();
+        const QString stored = ds->displayText(QString("ФИО_больного"));
+        type("ов");
+        QCOMPARE(edit->text(), stored + "ов");
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), stored + "ов");
+        QCOMPARE(grid->currentIndex().row(), ds->currentIndex());
+        ds->post();
+        QCOMPARE(
+            m_db->scalar(QString("SELECT ФИО_больного FROM T WHERE Код_записи=%1").arg(lastKey)).toString(),
+            stored + "ов");
+    }
+
+    // A burst of moves of a master: the detail's rows are chosen at each
+    // move, and its grid and editor end on the detail's current row of the
+    // last one.
+    void detailControlsFollowMasterBurst()
+    {
+        fillSmall();
+        Linked master(table("ADOTable2", "diagnoz"), "DataSource3");
+        auto detail = table("ADOTable1", "T");
+        detail->setMasterLink(&master.src, "Код_болезни", "ID");
+        DataSource detailSource("DataSource1");
+        detailSource.setDataset(detail.get());
+        detail->open();
+        Form form;
+        auto *grid = form.grid(&detailSource);
+        auto *edit = form.edit(&detailSource, "ФИО_больного");
+        showSettled(form);
+        QCOMPARE(edit->text(), QString("Иванов"));
+        master.ds->next();
+        master.ds->next();
+        master.ds->prior();
+        QCOMPARE(detail->recordCount(), 1);
+        QCOMPARE(detail->value("ФИО_больного").toString(), QString("Петров"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit->text(), QString("Петров"));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->model()->index(0, detail->fieldIndex("ФИО_больного")).data().toString(),
+                 QString("Петров"));
     }
 };
 

@@ -24,7 +24,7 @@ void DataLink::setDataSource(DataSource *source)
                 << connect(source, &DataSource::rowsReset, this, &DataLink::rowsReset)
                 << connect(source, &DataSource::rowInserted, this, &DataLink::rowInserted)
                 << connect(source, &DataSource::rowRemoved, this, &DataLink::rowRemoved)
-                << connect(source, &DataSource::currentChanged, this, &DataLink::currentChanged)
+                << connect(source, &DataSource::currentMoved, this, &DataLink::moved)
                 << connect(source, &DataSource::rowChanged, this, &DataLink::rowChanged)
                 << connect(source, &DataSource::fieldChanged, this, &DataLink::fieldChanged)
                 << connect(source, &DataSource::stateChanged, this, &DataLink::stateChanged);
@@ -90,6 +90,21 @@ void DataLink::requestUpdate()
 
 void DataLink::flushUpdate()
 {
+    takeMoves();
     m_updatePending = false;
     emit updateDue();
+}
+
+void DataLink::takeMoves()
+{
+    if (m_source)
+        m_source->tellMoves();
+}
+
+void DataLink::moved(int previous, int current, bool fromEventLoop)
+{
+    emit currentChanged(previous, current);
+    // The event loop telling is this turn: catch up in it, not in the next.
+    if (fromEventLoop && m_updatePending)
+        flushUpdate();
 }

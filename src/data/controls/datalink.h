@@ -10,7 +10,9 @@
 // turns every change of which dataset is behind it (source replaced, dataset
 // replaced, opened, closed or destroyed) into one datasetSwitched(), keeps a
 // pending-text source registered with whichever dataset that is, and offers
-// one coalesced update so a walk over many rows costs one redraw.
+// one coalesced update so a walk over many rows costs one redraw. Moves come
+// as the source tells them, once an event loop turn: currentChanged() spans
+// every move since the last one.
 class DataLink : public QObject
 {
     Q_OBJECT
@@ -32,8 +34,11 @@ class DataLink : public QObject
     // Asks for one updateDue() from the event loop, however often called
     // before it comes.
     void requestUpdate();
-    // Emits updateDue() now, dropping a requested one.
+    // Emits updateDue() now, dropping a requested one; moves not told yet
+    // are told first, so that the update shows the current row.
     void flushUpdate();
+    // Has the source tell its controls of the moves not told yet, now.
+    void takeMoves();
     bool isUpdatePending() const { return m_updatePending; }
 
   signals:
@@ -49,6 +54,7 @@ class DataLink : public QObject
 
   private:
     void switched();
+    void moved(int previous, int current, bool fromEventLoop);
     void reregister();
 
     QPointer<DataSource> m_source;

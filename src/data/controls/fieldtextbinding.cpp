@@ -110,7 +110,9 @@ void FieldTextBinding::textTyped()
         return;
     }
     // Entering edit mode on an empty dataset inserts a row, which asks for a
-    // reload that would wipe out the key just typed.
+    // reload that would wipe out the key just typed: hear of its move now
+    // and drop the reload.
+    m_link->takeMoves();
     m_reloadDue = false;
 }
 
