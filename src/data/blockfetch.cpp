@@ -5,7 +5,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -54,6 +54,18 @@ struct Column {
     std::vector<char> data;
     SQLLEN ind = 0;
 };
+
+// The SQLite driver hands a text as the UTF-8 it stores: read so it needs no
+// conversion. Other drivers' narrow texts follow their client encoding, so
+// they are read as UTF-16.
+bool textIsUtf8(SQLHDBC hdbc)
+{
+    SQLCHAR name[64] = {0};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &len)))
+        return false;
+    return std::strstr(reinterpret_cast<const char *>(name), "SQLite") != nullptr;
+}
 
 // Binary data comes as text, as Qt hands it over: its bytes taken as UTF-8.
 void describe(SQLSMALLINT sqlType, Column &col)
@@ -149,7 +161,7 @@ void appendNumber(QByteArray &payload, long long v)
 
 } // namespace
 
-Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
+Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool)
 {
     const QVariant h = db.driver()->handle();
     if (!h.isValid())
@@ -163,6 +175,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
     if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)) ||
         (getData & needed) != needed)
         return Outcome::Unsuitable;
+    const SQLSMALLINT textType = textIsUtf8(hdbc) ? SQL_C_CHAR : SQL_C_WCHAR;
     Statement st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &st.h)))
         return Outcome::Unsuitable;
@@ -191,6 +204,8 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
         Column &col = cols[c];
         describe(type, col);
+        if (col.cType == SQL_C_WCHAR)
+            col.cType = textType;
         // Some drivers report the length of a Cyrillic name in bytes: stop at the NUL.
         QString n = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 511));
         const qsizetype nul = n.indexOf(QChar(0));
@@ -199,17 +214,20 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
         out.fields.push_back({n, col.kind});
         if (col.cType == SQL_C_BINARY)
             continue;
-        if (col.cType == SQL_C_WCHAR) {
-            const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
+        const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
+        if (col.cType == SQL_C_WCHAR)
             col.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
-        }
+        else if (col.cType == SQL_C_CHAR)
+            col.width = SQLLEN(chars * 4 + 1); // a character takes up to four bytes
         col.data.assign(size_t(col.width), 0);
         if (!SQL_SUCCEEDED(SQLBindCol(st.h, c + 1, col.cType, col.data.data(), col.width, &col.ind)))
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
     }
 
+    if (pool)
+        pool->begin(out.fields);
     out.rows.clear();
-    QByteArray payload, whole;
+    QByteArray payload, whole, row;
     std::vector<quint32> ends(count);
     for (;;) {
         const SQLRETURN f = SQLFetch(st.h);
@@ -224,10 +242,16 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
             // A text cut by its buffer (or of unknown length) and binary data
             // are read whole from the row.
             const bool binary = col.cType == SQL_C_BINARY;
-            if (binary || (col.cType == SQL_C_WCHAR && ind != SQL_NULL_DATA &&
-                           (ind == SQL_NO_TOTAL || ind >= col.width))) {
-                const SQLLEN expected = binary || ind == SQL_NO_TOTAL ? 0 : ind;
-                if (!readWhole(st.h, SQLUSMALLINT(c + 1), col.cType, expected, whole, sql)) {
+            const bool text = col.cType == SQL_C_WCHAR || col.cType == SQL_C_CHAR;
+            const bool cut = text && ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind >= col.width);
+            // Bytes from the SQLite driver that are no UTF-8 are read the
+            // way it converts them, as every other reader of the row sees them.
+            const bool notUtf8 = !cut && col.cType == SQL_C_CHAR && ind > 0 &&
+                                 !QByteArrayView(col.data.data(), ind).isValidUtf8();
+            if (binary || cut || notUtf8) {
+                const SQLSMALLINT type = binary ? SQL_C_BINARY : SQL_C_WCHAR;
+                const SQLLEN expected = col.cType == SQL_C_WCHAR && ind != SQL_NO_TOTAL ? ind : 0;
+                if (!readWhole(st.h, SQLUSMALLINT(c + 1), type, expected, whole, sql)) {
                     ends[c] = quint32(payload.size()) | rowcodec::NullBit;
                     continue;
                 }
@@ -257,34 +281,35 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
                 break;
             case FieldKind::Date: {
                 const auto *d = reinterpret_cast<const SQL_DATE_STRUCT *>(cell);
-                char buf[16];
-                const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d->year),
-                                            unsigned(d->month), unsigned(d->day));
-                payload.append(buf, n);
+                rowcodec::appendDate(payload, d->year, d->month, d->day);
                 break;
             }
             case FieldKind::DateTime: {
                 const auto *t = reinterpret_cast<const SQL_TIMESTAMP_STRUCT *>(cell);
-                char buf[32];
-                int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", int(t->year),
-                                      unsigned(t->month), unsigned(t->day), unsigned(t->hour),
-                                      unsigned(t->minute), unsigned(t->second));
-                const unsigned ms = unsigned(t->fraction / 1000000);
-                if (ms)
-                    n += std::snprintf(buf + n, sizeof buf - n, ".%03u", ms);
-                payload.append(buf, n);
+                rowcodec::appendDateTime(payload, t->year, t->month, t->day, t->hour, t->minute, t->second,
+                                         int(t->fraction / 1000000));
                 break;
             }
-            case FieldKind::Text: {
-                const auto *w = reinterpret_cast<const char16_t *>(cell);
-                payload.append(QStringView(w, ind / qsizetype(sizeof(SQLWCHAR))).toUtf8());
+            case FieldKind::Text:
+                if (col.cType == SQL_C_CHAR) {
+                    payload.append(cell, ind);
+                } else {
+                    const auto *w = reinterpret_cast<const char16_t *>(cell);
+                    payload.append(QStringView(w, ind / qsizetype(sizeof(SQLWCHAR))).toUtf8());
+                }
                 break;
-            }
             }
             ends[c] = quint32(payload.size());
         }
-        out.rows.push_back(rowcodec::assemble(ends, payload));
+        rowcodec::assembleInto(row, ends, payload);
+        if (const QByteArray *held = pool ? pool->find(row) : nullptr)
+            out.rows.push_back(*held);
+        else
+            out.rows.emplace_back(row.constData(), row.size());
     }
+    // The rows outlive the read: no room left over beyond what doubling keeps cheap.
+    if (out.rows.capacity() - out.rows.size() > out.rows.size() / 8)
+        out.rows.shrink_to_fit();
     return Outcome::Done;
 }
 
