@@ -698,6 +698,13 @@ class TestDataset : public QObject
 
     // ---- rows shared between datasets of one table
 
+    // Whether shown row `i` of `a` and row `j` of `b` are one array in memory.
+    static bool oneCopy(const Dataset &a, int i, const Dataset &b, int j)
+    {
+        return static_cast<const void *>(a.heldRow(i).constData()) ==
+               static_cast<const void *>(b.heldRow(j).constData());
+    }
+
     // The shown row of `ds` whose key is `key`, -1 when there is none.
     static int rowOfKey(const Dataset &ds, int key)
     {
@@ -727,8 +734,7 @@ class TestDataset : public QObject
         q->open();
         QCOMPARE(q->recordCount(), 2);
         for (int key : {11, 12})
-            QCOMPARE(q->heldRow(rowOfKey(*q, key)).constData(), t->heldRow(rowOfKey(*t, key)).constData());
-        QVERIFY(t->heldRow(rowOfKey(*t, 10)).constData() != nullptr);
+            QVERIFY(oneCopy(*q, rowOfKey(*q, key), *t, rowOfKey(*t, key)));
 
         Dataset &writer = throughQuery ? *q : *t;
         Dataset &other = throughQuery ? *t : *q;
@@ -739,6 +745,8 @@ class TestDataset : public QObject
         writer.post();
         QCOMPARE(writer.rowValue(rowOfKey(writer, 11), f).toString(), QString("Иванова"));
         QCOMPARE(other.rowValue(rowOfKey(other, 11), f).toString(), QString("Иванов"));
+        QVERIFY(!oneCopy(writer, rowOfKey(writer, 11), other, rowOfKey(other, 11)));
+        QVERIFY(oneCopy(writer, rowOfKey(writer, 12), other, rowOfKey(other, 12)));
         writer.moveTo(rowOfKey(writer, 12));
         writer.remove();
         QCOMPARE(rowOfKey(writer, 12), -1);
@@ -767,14 +775,14 @@ class TestDataset : public QObject
         const int f = t->fieldIndex("ФИО_больного");
         QCOMPARE(q->rowValue(rowOfKey(*q, 11), f).toString(), QString("Иванов-Петров"));
         QCOMPARE(t->rowValue(rowOfKey(*t, 11), f).toString(), QString("Иванов"));
-        QVERIFY(q->heldRow(rowOfKey(*q, 11)).constData() != t->heldRow(rowOfKey(*t, 11)).constData());
-        QCOMPARE(q->heldRow(rowOfKey(*q, 12)).constData(), t->heldRow(rowOfKey(*t, 12)).constData());
+        QVERIFY(!oneCopy(*q, rowOfKey(*q, 11), *t, rowOfKey(*t, 11)));
+        QVERIFY(oneCopy(*q, rowOfKey(*q, 12), *t, rowOfKey(*t, 12)));
         // Closed, a dataset offers nothing; a later one reads its own.
         t->close();
         auto q2 = query("ADOQuery4", "SELECT * FROM T WHERE Код_записи = 11");
         q2->open();
         QCOMPARE(q2->rowValue(0, f).toString(), QString("Иванов-Петров"));
-        QCOMPARE(q2->heldRow(0).constData(), q->heldRow(rowOfKey(*q, 11)).constData());
+        QVERIFY(oneCopy(*q2, 0, *q, rowOfKey(*q, 11)));
     }
 
     // ---- values
