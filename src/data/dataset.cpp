@@ -1123,44 +1123,66 @@ int Dataset::requireField(const QString &name) const
     return i;
 }
 
+void Dataset::buildKeyIndex()
+{
+    m_byKey = KeyIndex();
+    m_byKey.valid = true;
+    const int fc = fieldCount();
+    const int n = int(m_rows.size());
+    qint64 lo = 0, hi = 0, k = 0;
+    qsizetype keyed = 0;
+    for (int r = 0; r < n; ++r) {
+        if (m_rows[r].isEmpty() || !rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+            continue;
+        lo = keyed ? std::min(lo, k) : k;
+        hi = keyed ? std::max(hi, k) : k;
+        ++keyed;
+    }
+    if (keyed == 0)
+        return;
+    // Four bytes a key while at most every other key is missing: no larger
+    // than the pairs, and a lookup is one step.
+    if (quint64(hi) - quint64(lo) < quint64(keyed) * 2 + 64) {
+        m_byKey.base = lo;
+        m_byKey.dense.assign(size_t(quint64(hi) - quint64(lo) + 1), -1);
+        for (int r = 0; r < n; ++r)
+            if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+                m_byKey.dense[size_t(quint64(k) - quint64(lo))] = r;
+        return;
+    }
+    m_byKey.sorted.reserve(size_t(keyed));
+    for (int r = 0; r < n; ++r)
+        if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+            m_byKey.sorted.emplace_back(k, r);
+    std::stable_sort(m_byKey.sorted.begin(), m_byKey.sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
 const QByteArray *Dataset::sharedRow(qint64 key, QByteArrayView row, qsizetype &hint)
 {
-    const int fc = fieldCount();
-    auto keyOf = [&](int r) {
-        qint64 k = 0;
-        rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k);
-        return k;
-    };
-    if (!m_byKeyValid) {
-        // Rows mostly come in key order already: then nothing is sorted.
-        m_byKey.clear();
-        m_byKey.reserve(m_rows.size());
-        bool sorted = true;
-        qint64 last = 0;
-        for (int r = 0; r < int(m_rows.size()); ++r) {
-            qint64 k = 0;
-            if (m_rows[r].isEmpty() || !rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
-                continue;
-            sorted = sorted && (m_byKey.empty() || last <= k);
-            last = k;
-            m_byKey.push_back(r);
+    if (!m_byKey.valid)
+        buildKeyIndex();
+    int found = -1;
+    if (!m_byKey.dense.empty()) {
+        const quint64 at = quint64(key) - quint64(m_byKey.base);
+        if (key >= m_byKey.base && at < m_byKey.dense.size())
+            found = m_byKey.dense[at];
+    } else {
+        const auto &keys = m_byKey.sorted;
+        qsizetype at = hint + 1;
+        if (at < 0 || at >= qsizetype(keys.size()) || keys[at].first != key) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                             [](const auto &e, qint64 k) { return e.first < k; });
+            if (it == keys.end() || it->first != key)
+                return nullptr;
+            at = it - keys.begin();
         }
-        if (!sorted)
-            std::stable_sort(m_byKey.begin(), m_byKey.end(),
-                             [&](int a, int b) { return keyOf(a) < keyOf(b); });
-        m_byKeyValid = true;
-        hint = -1;
+        hint = at;
+        found = keys[at].second;
     }
-    qsizetype at = hint + 1;
-    if (at < 0 || at >= qsizetype(m_byKey.size()) || keyOf(m_byKey[at]) != key) {
-        const auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), key,
-                                         [&](int r, qint64 k) { return keyOf(r) < k; });
-        if (it == m_byKey.end() || keyOf(*it) != key)
-            return nullptr;
-        at = it - m_byKey.begin();
-    }
-    hint = at;
-    const QByteArray &held = m_rows[m_byKey[at]];
+    if (found < 0)
+        return nullptr;
+    const QByteArray &held = m_rows[found];
     return QByteArrayView(held) == row ? &held : nullptr;
 }
 

@@ -192,8 +192,9 @@ class Dataset : public QObject
     // dataset of the same table opening to share; nullptr when there is none.
     // `hint` carries the place of the last match from one call to the next:
     // the rows of a table mostly come in the same order.
+    void buildKeyIndex();
     const QByteArray *sharedRow(qint64 key, QByteArrayView row, qsizetype &hint);
-    void rowsChanged() { m_byKey.clear(), m_byKey.shrink_to_fit(), m_byKeyValid = false; }
+    void rowsChanged() { m_byKey = KeyIndex(); }
     // Settles the details linked through any of our sources. Called before
     // anything they follow changes (opening, closing, a move, a change of
     // state or of a field), so a refused post stops the change.
@@ -229,8 +230,16 @@ class Dataset : public QObject
     std::vector<FieldDef> m_fields;
     std::vector<QByteArray> m_rows; // held rows; an empty array marks a deleted one
     std::vector<int> m_view;        // shown rows, in order, as indexes into m_rows
-    std::vector<int> m_byKey;       // held rows in the order of their keys, built when first shared
-    bool m_byKeyValid = false;
+    // The held rows by integer key, built when another dataset first shares
+    // them: a row index for each key from `base` on when the keys are dense
+    // (as generated keys are), else the (key, row) pairs in key order.
+    struct KeyIndex {
+        bool valid = false;
+        qint64 base = 0;
+        std::vector<int> dense; // -1: no row of that key
+        std::vector<std::pair<qint64, int>> sorted;
+    };
+    KeyIndex m_byKey;
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -721,13 +721,18 @@ class TestDataset : public QObject
     void sharedRowsStayEachDatasetsOwn_data()
     {
         QTest::addColumn<bool>("throughQuery");
-        QTest::newRow("post through the table") << false;
-        QTest::newRow("post through the query") << true;
+        QTest::addColumn<bool>("sparseKeys");
+        QTest::newRow("post through the table") << false << false;
+        QTest::newRow("post through the query") << true << false;
+        QTest::newRow("keys far apart") << false << true;
     }
     void sharedRowsStayEachDatasetsOwn()
     {
         QFETCH(bool, throughQuery);
+        QFETCH(bool, sparseKeys);
         fillSmall();
+        if (sparseKeys)
+            m_db->exec("UPDATE T SET Код_записи=4000000000 WHERE Код_записи=10");
         auto t = table("ADOTable1", "T");
         auto q = query("ADOQuery1", "SELECT * FROM T WHERE Код_болезни = 1");
         t->open();
