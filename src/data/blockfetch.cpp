@@ -15,6 +15,10 @@ namespace
 {
 
 constexpr int MaxTextChars = 4096; // longer texts are read again from the row
+// The SQLite driver fills the whole of a narrow buffer (strncpy) for every
+// row: a UTF-8 buffer is kept to what a register's texts take, and a longer
+// text is read again from its row.
+constexpr SQLULEN MaxUtf8Bytes = 256;
 
 QString diagnostics(SQLSMALLINT type, SQLHANDLE h)
 {
@@ -218,7 +222,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         if (col.cType == SQL_C_WCHAR)
             col.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
         else if (col.cType == SQL_C_CHAR)
-            col.width = SQLLEN(chars * 4 + 1); // a character takes up to four bytes
+            col.width = SQLLEN(std::min<SQLULEN>(chars * 4, MaxUtf8Bytes) + 1);
         col.data.assign(size_t(col.width), 0);
         if (!SQL_SUCCEEDED(SQLBindCol(st.h, c + 1, col.cType, col.data.data(), col.width, &col.ind)))
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
