@@ -732,7 +732,7 @@ class TestDataset : public QObject
         QFETCH(bool, sparseKeys);
         fillSmall();
         if (sparseKeys)
-            m_db->exec("UPDATE T SET Код_записи=4000000000 WHERE Код_записи=10");
+            m_db->exec("UPDATE T SET Код_записи=2000000000 WHERE Код_записи=10");
         auto t = table("ADOTable1", "T");
         auto q = query("ADOQuery1", "SELECT * FROM T WHERE Код_болезни = 1");
         t->open();
