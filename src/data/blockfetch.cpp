@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QDate>
 #include <QSqlDriver>
 #include <QVariant>
 #include <charconv>
@@ -57,7 +58,49 @@ struct Column {
     SQLLEN width = 0;                // bytes
     std::vector<char> data;
     SQLLEN ind = 0;
+    // An integer or a time bound as the text the SQLite driver holds, which
+    // is taken as it is in its usual form; any other is read from the row
+    // as this type, as the driver converts it.
+    SQLSMALLINT storedType = 0;
 };
+
+// The text of an integer exactly as its value prints: what the driver's
+// conversion would give back.
+bool canonicalInteger(const char *p, SQLLEN n)
+{
+    const char *e = p + n;
+    const bool negative = p < e && *p == '-';
+    if (negative)
+        ++p;
+    const SQLLEN digits = e - p;
+    if (digits < 1 || digits > 18 || (*p == '0' && (digits > 1 || negative)))
+        return false;
+    for (; p < e; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+// "yyyy-MM-dd HH:mm:ss" as the register stores times, a real date and time;
+// false for any other form.
+bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
+{
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (n != 19)
+        return false;
+    for (int i = 0; i < 19; ++i)
+        if (shape[i] == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != shape[i])
+            return false;
+    auto num = [p](int at, int len) {
+        int x = 0;
+        for (int i = at; i < at + len; ++i)
+            x = x * 10 + (p[i] - '0');
+        return x;
+    };
+    v[0] = num(0, 4), v[1] = num(5, 2), v[2] = num(8, 2), v[3] = num(11, 2), v[4] = num(14, 2),
+    v[5] = num(17, 2);
+    return QDate::isValid(v[0], v[1], v[2]) && v[3] < 24 && v[4] < 60 && v[5] < 60;
+}
 
 // The SQLite driver hands a text as the UTF-8 it stores: read so it needs no
 // conversion. Other drivers' narrow texts follow their client encoding, so
@@ -210,6 +253,11 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         describe(type, col);
         if (col.cType == SQL_C_WCHAR)
             col.cType = textType;
+        if (textType == SQL_C_CHAR && (col.cType == SQL_C_SBIGINT || col.cType == SQL_C_TYPE_TIMESTAMP)) {
+            col.storedType = col.cType;
+            col.cType = SQL_C_CHAR;
+            col.width = 32;
+        }
         // Some drivers report the length of a Cyrillic name in bytes: stop at the NUL.
         QString n = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 511));
         const qsizetype nul = n.indexOf(QChar(0));
@@ -221,7 +269,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
         if (col.cType == SQL_C_WCHAR)
             col.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
-        else if (col.cType == SQL_C_CHAR)
+        else if (col.cType == SQL_C_CHAR && !col.storedType)
             col.width = SQLLEN(std::min<SQLULEN>(chars * 4, MaxUtf8Bytes) + 1);
         col.data.assign(size_t(col.width), 0);
         if (!SQL_SUCCEEDED(SQLBindCol(st.h, c + 1, col.cType, col.data.data(), col.width, &col.ind)))
@@ -232,6 +280,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         pool->begin(out.fields);
     out.rows.clear();
     QByteArray payload, whole, row;
+    alignas(SQL_TIMESTAMP_STRUCT) alignas(SQLBIGINT) char native[sizeof(SQL_TIMESTAMP_STRUCT) + 8];
     std::vector<quint32> ends(count);
     for (;;) {
         const SQLRETURN f = SQLFetch(st.h);
@@ -246,7 +295,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
             // A text cut by its buffer (or of unknown length) and binary data
             // are read whole from the row.
             const bool binary = col.cType == SQL_C_BINARY;
-            const bool text = col.cType == SQL_C_WCHAR || col.cType == SQL_C_CHAR;
+            const bool text = !col.storedType && (col.cType == SQL_C_WCHAR || col.cType == SQL_C_CHAR);
             const bool cut = text && ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind >= col.width);
             // Bytes from the SQLite driver that are no UTF-8 are read the
             // way it converts them, as every other reader of the row sees them.
@@ -273,6 +322,30 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
                 continue;
             }
             const char *cell = col.data.data();
+            if (col.storedType) {
+                int v[6];
+                const bool whole = ind >= 0 && ind < col.width;
+                if (col.kind == FieldKind::Integer && whole && canonicalInteger(cell, ind)) {
+                    payload.append(cell, ind);
+                    ends[c] = quint32(payload.size());
+                    continue;
+                }
+                if (col.kind == FieldKind::DateTime && whole && plainTimestamp(cell, ind, v)) {
+                    rowcodec::appendDateTime(payload, v[0], v[1], v[2], v[3], v[4], v[5], 0);
+                    ends[c] = quint32(payload.size());
+                    continue;
+                }
+                SQLLEN got = 0;
+                const SQLRETURN r =
+                    SQLGetData(st.h, SQLUSMALLINT(c + 1), col.storedType, native, sizeof native, &got);
+                if (!SQL_SUCCEEDED(r))
+                    throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
+                if (got == SQL_NULL_DATA) {
+                    ends[c] = quint32(payload.size()) | rowcodec::NullBit;
+                    continue;
+                }
+                cell = native;
+            }
             switch (col.kind) {
             case FieldKind::Integer:
                 appendNumber(payload, *reinterpret_cast<const SQLBIGINT *>(cell));

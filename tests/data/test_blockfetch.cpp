@@ -143,6 +143,7 @@ class TestBlockFetch : public QObject
         QTest::newRow("binary") << "SELECT * FROM вложения ORDER BY 1";
         QTest::newRow("binary before long texts") << "SELECT данные, текст, ID FROM вложения ORDER BY ID";
         QTest::newRow("dates in other forms") << "SELECT Код_записи, дата_отравления FROM T ORDER BY 1";
+        QTest::newRow("integers in other forms") << "SELECT Код_записи, Код_болезни FROM T ORDER BY 1";
     }
     void unusualValuesReadExactly()
     {
@@ -166,8 +167,16 @@ class TestBlockFetch : public QObject
             QStringLiteral("INSERT INTO T (дата_отравления) VALUES ('2004-01-12 10:30:00.123456'), "
                            "('2004-01-12'), ('2004-01-12T10:30:00.5'), (NULL), ('2004-01-12 10:30:00.1239'), "
                            "('2004-01-12 10:30:59.999999')"));
+        if (!pg) {
+            // SQLite keeps whatever another program wrote, in any column.
+            m_db->exec(QStringLiteral(
+                "INSERT INTO T (Код_болезни, дата_отравления) VALUES ('12abc', '2004-02-30 10:00:00'), "
+                "(' 7', '2004-01-12 24:00:00'), ('007', '2004-1-12 10:30:00'), (1.5, '2004-01-12 10:30'), "
+                "('-0', 'вчера'), ('2147483647', '1900-01-01 00:00:00'), (-42, ''), "
+                "('', '2004-01-12 10:30:00Z')"));
+        }
         compareStatementWithQt(statement);
-        if (statement.contains(QStringLiteral("дата_отравления")))
+        if (statement.contains(QStringLiteral("FROM T")))
             return;
         Dataset ds(Dataset::Kind::Query, QStringLiteral("ADOQuery1"), m_conn.get());
         ds.addSql(statement);
