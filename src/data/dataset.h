@@ -192,8 +192,9 @@ class Dataset : public QObject
     // dataset of the same table opening to share; nullptr when there is none.
     // `hint` carries the place of the last match from one call to the next:
     // the rows of a table mostly come in the same order.
-    void buildKeyIndex();
     const QByteArray *sharedRow(qint64 key, QByteArrayView row, qsizetype &hint);
+    void buildKeyIndex();
+    // Whenever the held rows change: the key index is built again when next asked.
     void rowsChanged() { m_byKey = KeyIndex(); }
     // Settles the details linked through any of our sources. Called before
     // anything they follow changes (opening, closing, a move, a change of
