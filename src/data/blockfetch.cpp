@@ -335,6 +335,9 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
                     ends[c] = quint32(payload.size());
                     continue;
                 }
+                // The driver leaves the parts a short form lacks (the seconds
+                // of "10:30") as they were: they read as zero.
+                std::memset(native, 0, sizeof native);
                 SQLLEN got = 0;
                 const SQLRETURN r =
                     SQLGetData(st.h, SQLUSMALLINT(c + 1), col.storedType, native, sizeof native, &got);
