@@ -2,10 +2,11 @@
 
 #include "errors.h"
 
+#include <QDate>
 #include <QSqlDriver>
 #include <QVariant>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -15,6 +16,10 @@ namespace
 {
 
 constexpr int MaxTextChars = 4096; // longer texts are read again from the row
+// The SQLite driver fills the whole of a narrow buffer (strncpy) for every
+// row: a UTF-8 buffer is kept to what a register's texts take, and a longer
+// text is read again from its row.
+constexpr SQLULEN MaxUtf8Bytes = 256;
 
 QString diagnostics(SQLSMALLINT type, SQLHANDLE h)
 {
@@ -53,7 +58,61 @@ struct Column {
     SQLLEN width = 0;                // bytes
     std::vector<char> data;
     SQLLEN ind = 0;
+    // An integer or a time bound as the text the SQLite driver holds, which
+    // is taken as it is in its usual form; any other is read from the row
+    // as this type, as the driver converts it.
+    SQLSMALLINT storedType = 0;
 };
+
+// The text of an integer exactly as its value prints: what the driver's
+// conversion would give back.
+bool canonicalInteger(const char *p, SQLLEN n)
+{
+    const char *e = p + n;
+    const bool negative = p < e && *p == '-';
+    if (negative)
+        ++p;
+    const SQLLEN digits = e - p;
+    if (digits < 1 || digits > 18 || (*p == '0' && (digits > 1 || negative)))
+        return false;
+    for (; p < e; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+// "yyyy-MM-dd HH:mm:ss" as the register stores times, a real date and time;
+// false for any other form.
+bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
+{
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (n != 19)
+        return false;
+    for (int i = 0; i < 19; ++i)
+        if (shape[i] == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != shape[i])
+            return false;
+    auto num = [p](int at, int len) {
+        int x = 0;
+        for (int i = at; i < at + len; ++i)
+            x = x * 10 + (p[i] - '0');
+        return x;
+    };
+    v[0] = num(0, 4), v[1] = num(5, 2), v[2] = num(8, 2), v[3] = num(11, 2), v[4] = num(14, 2),
+    v[5] = num(17, 2);
+    return QDate::isValid(v[0], v[1], v[2]) && v[3] < 24 && v[4] < 60 && v[5] < 60;
+}
+
+// The SQLite driver hands a text as the UTF-8 it stores: read so it needs no
+// conversion. Other drivers' narrow texts follow their client encoding, so
+// they are read as UTF-16.
+bool textIsUtf8(SQLHDBC hdbc)
+{
+    SQLCHAR name[64] = {0};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &len)))
+        return false;
+    return std::strstr(reinterpret_cast<const char *>(name), "SQLite") != nullptr;
+}
 
 // Binary data comes as text, as Qt hands it over: its bytes taken as UTF-8.
 void describe(SQLSMALLINT sqlType, Column &col)
@@ -149,7 +208,7 @@ void appendNumber(QByteArray &payload, long long v)
 
 } // namespace
 
-Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
+Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool)
 {
     const QVariant h = db.driver()->handle();
     if (!h.isValid())
@@ -163,6 +222,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
     if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)) ||
         (getData & needed) != needed)
         return Outcome::Unsuitable;
+    const SQLSMALLINT textType = textIsUtf8(hdbc) ? SQL_C_CHAR : SQL_C_WCHAR;
     Statement st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &st.h)))
         return Outcome::Unsuitable;
@@ -191,6 +251,13 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
         Column &col = cols[c];
         describe(type, col);
+        if (col.cType == SQL_C_WCHAR)
+            col.cType = textType;
+        if (textType == SQL_C_CHAR && (col.cType == SQL_C_SBIGINT || col.cType == SQL_C_TYPE_TIMESTAMP)) {
+            col.storedType = col.cType;
+            col.cType = SQL_C_CHAR;
+            col.width = 32;
+        }
         // Some drivers report the length of a Cyrillic name in bytes: stop at the NUL.
         QString n = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 511));
         const qsizetype nul = n.indexOf(QChar(0));
@@ -199,17 +266,21 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
         out.fields.push_back({n, col.kind});
         if (col.cType == SQL_C_BINARY)
             continue;
-        if (col.cType == SQL_C_WCHAR) {
-            const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
+        const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
+        if (col.cType == SQL_C_WCHAR)
             col.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
-        }
+        else if (col.cType == SQL_C_CHAR && !col.storedType)
+            col.width = SQLLEN(std::min<SQLULEN>(chars * 4, MaxUtf8Bytes) + 1);
         col.data.assign(size_t(col.width), 0);
         if (!SQL_SUCCEEDED(SQLBindCol(st.h, c + 1, col.cType, col.data.data(), col.width, &col.ind)))
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
     }
 
+    if (pool)
+        pool->begin(out.fields);
     out.rows.clear();
-    QByteArray payload, whole;
+    QByteArray payload, whole, row;
+    alignas(SQL_TIMESTAMP_STRUCT) alignas(SQLBIGINT) char native[sizeof(SQL_TIMESTAMP_STRUCT) + 8];
     std::vector<quint32> ends(count);
     for (;;) {
         const SQLRETURN f = SQLFetch(st.h);
@@ -224,10 +295,16 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
             // A text cut by its buffer (or of unknown length) and binary data
             // are read whole from the row.
             const bool binary = col.cType == SQL_C_BINARY;
-            if (binary || (col.cType == SQL_C_WCHAR && ind != SQL_NULL_DATA &&
-                           (ind == SQL_NO_TOTAL || ind >= col.width))) {
-                const SQLLEN expected = binary || ind == SQL_NO_TOTAL ? 0 : ind;
-                if (!readWhole(st.h, SQLUSMALLINT(c + 1), col.cType, expected, whole, sql)) {
+            const bool text = !col.storedType && (col.cType == SQL_C_WCHAR || col.cType == SQL_C_CHAR);
+            const bool cut = text && ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind >= col.width);
+            // Bytes from the SQLite driver that are no UTF-8 are read the
+            // way it converts them, as every other reader of the row sees them.
+            const bool notUtf8 = !cut && col.cType == SQL_C_CHAR && ind > 0 &&
+                                 !QByteArrayView(col.data.data(), ind).isValidUtf8();
+            if (binary || cut || notUtf8) {
+                const SQLSMALLINT type = binary ? SQL_C_BINARY : SQL_C_WCHAR;
+                const SQLLEN expected = col.cType == SQL_C_WCHAR && ind != SQL_NO_TOTAL ? ind : 0;
+                if (!readWhole(st.h, SQLUSMALLINT(c + 1), type, expected, whole, sql)) {
                     ends[c] = quint32(payload.size()) | rowcodec::NullBit;
                     continue;
                 }
@@ -245,6 +322,33 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
                 continue;
             }
             const char *cell = col.data.data();
+            if (col.storedType) {
+                int v[6];
+                const bool whole = ind >= 0 && ind < col.width;
+                if (col.kind == FieldKind::Integer && whole && canonicalInteger(cell, ind)) {
+                    payload.append(cell, ind);
+                    ends[c] = quint32(payload.size());
+                    continue;
+                }
+                if (col.kind == FieldKind::DateTime && whole && plainTimestamp(cell, ind, v)) {
+                    rowcodec::appendDateTime(payload, v[0], v[1], v[2], v[3], v[4], v[5], 0);
+                    ends[c] = quint32(payload.size());
+                    continue;
+                }
+                // The driver leaves the parts a short form lacks (the seconds
+                // of "10:30") as they were: they read as zero.
+                std::memset(native, 0, sizeof native);
+                SQLLEN got = 0;
+                const SQLRETURN r =
+                    SQLGetData(st.h, SQLUSMALLINT(c + 1), col.storedType, native, sizeof native, &got);
+                if (!SQL_SUCCEEDED(r))
+                    throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
+                if (got == SQL_NULL_DATA) {
+                    ends[c] = quint32(payload.size()) | rowcodec::NullBit;
+                    continue;
+                }
+                cell = native;
+            }
             switch (col.kind) {
             case FieldKind::Integer:
                 appendNumber(payload, *reinterpret_cast<const SQLBIGINT *>(cell));
@@ -257,34 +361,35 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out)
                 break;
             case FieldKind::Date: {
                 const auto *d = reinterpret_cast<const SQL_DATE_STRUCT *>(cell);
-                char buf[16];
-                const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d->year),
-                                            unsigned(d->month), unsigned(d->day));
-                payload.append(buf, n);
+                rowcodec::appendDate(payload, d->year, d->month, d->day);
                 break;
             }
             case FieldKind::DateTime: {
                 const auto *t = reinterpret_cast<const SQL_TIMESTAMP_STRUCT *>(cell);
-                char buf[32];
-                int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", int(t->year),
-                                      unsigned(t->month), unsigned(t->day), unsigned(t->hour),
-                                      unsigned(t->minute), unsigned(t->second));
-                const unsigned ms = unsigned(t->fraction / 1000000);
-                if (ms)
-                    n += std::snprintf(buf + n, sizeof buf - n, ".%03u", ms);
-                payload.append(buf, n);
+                rowcodec::appendDateTime(payload, t->year, t->month, t->day, t->hour, t->minute, t->second,
+                                         int(t->fraction / 1000000));
                 break;
             }
-            case FieldKind::Text: {
-                const auto *w = reinterpret_cast<const char16_t *>(cell);
-                payload.append(QStringView(w, ind / qsizetype(sizeof(SQLWCHAR))).toUtf8());
+            case FieldKind::Text:
+                if (col.cType == SQL_C_CHAR) {
+                    payload.append(cell, ind);
+                } else {
+                    const auto *w = reinterpret_cast<const char16_t *>(cell);
+                    payload.append(QStringView(w, ind / qsizetype(sizeof(SQLWCHAR))).toUtf8());
+                }
                 break;
-            }
             }
             ends[c] = quint32(payload.size());
         }
-        out.rows.push_back(rowcodec::assemble(ends, payload));
+        rowcodec::assembleInto(row, ends, payload);
+        if (const QByteArray *held = pool ? pool->find(row) : nullptr)
+            out.rows.push_back(*held);
+        else
+            out.rows.emplace_back(row.constData(), row.size());
     }
+    // The rows outlive the read: no room left over beyond what doubling keeps cheap.
+    if (out.rows.capacity() - out.rows.size() > out.rows.size() / 8)
+        out.rows.shrink_to_fit();
     return Outcome::Done;
 }
 

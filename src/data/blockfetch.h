@@ -27,8 +27,22 @@ struct Result {
     std::vector<QByteArray> rows;
 };
 
+// Rows already held elsewhere (another dataset of the same table): a row
+// read with exactly the bytes of one of them is kept as that one, shared, so
+// that the same rows are not held twice; it is looked up as it is read, so a
+// second copy of a whole result is never held.
+class RowPool
+{
+  public:
+    virtual ~RowPool() = default;
+    // The result's fields, before its first row.
+    virtual void begin(const std::vector<FieldDef> &fields) = 0;
+    // A held row of exactly these bytes, or nullptr.
+    virtual const QByteArray *find(QByteArrayView row) = 0;
+};
+
 // Runs `sql` (already in the database's own dialect) on the connection.
 // Throws DatabaseError with the database's message when it fails.
-Outcome run(const QSqlDatabase &db, const QString &sql, Result &out);
+Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool = nullptr);
 
 } // namespace blockfetch

@@ -62,6 +62,19 @@ QLocale displayLocale()
     return l;
 }
 
+// The open datasets, for one opening to find another holding the same rows.
+std::vector<Dataset *> &openDatasets()
+{
+    static std::vector<Dataset *> all;
+    return all;
+}
+
+void forget(Dataset *ds)
+{
+    std::vector<Dataset *> &all = openDatasets();
+    all.erase(std::remove(all.begin(), all.end(), ds), all.end());
+}
+
 QDate fixTwoDigitYear(QDate d, const QString &format)
 {
     // "yy" reads as 19yy; a desk register of this age means 1950–2049.
@@ -71,6 +84,53 @@ QDate fixTwoDigitYear(QDate d, const QString &format)
 }
 } // namespace
 
+// Offers a dataset reading rows those that an open dataset of the same table
+// on the same connection already holds: found by the table's integer key,
+// taken only when byte for byte the same. Rows are never changed in place
+// (a write replaces its own dataset's row), so sharing one changes nothing
+// either dataset shows.
+class RowSharing : public blockfetch::RowPool
+{
+  public:
+    explicit RowSharing(Dataset *reader) : m_reader(reader) {}
+
+    void begin(const std::vector<FieldDef> &fields) override
+    {
+        m_holder = nullptr;
+        m_hint = -1;
+        m_fieldCount = int(fields.size());
+        const QString table = m_reader->sourceTable();
+        if (table.isEmpty())
+            return;
+        for (Dataset *d : openDatasets()) {
+            if (d->m_connection != m_reader->m_connection || d->m_keyIndex < 0 ||
+                d->m_fields[d->m_keyIndex].kind != FieldKind::Integer ||
+                d->m_table.compare(table, Qt::CaseInsensitive) != 0 || d->m_fields.size() != fields.size())
+                continue;
+            bool same = true;
+            for (size_t i = 0; same && i < fields.size(); ++i)
+                same = fields[i].kind == d->m_fields[i].kind &&
+                       fields[i].name.compare(d->m_fields[i].name, Qt::CaseInsensitive) == 0;
+            if (same && (!m_holder || d->m_rows.size() > m_holder->m_rows.size()))
+                m_holder = d;
+        }
+    }
+
+    const QByteArray *find(QByteArrayView row) override
+    {
+        qint64 key = 0;
+        if (!m_holder || !rowcodec::integerAt(row, m_holder->m_keyIndex, m_fieldCount, key))
+            return nullptr;
+        return m_holder->sharedRow(key, row, m_hint);
+    }
+
+  private:
+    Dataset *m_reader;
+    Dataset *m_holder = nullptr;
+    int m_fieldCount = 0;
+    qsizetype m_hint = -1;
+};
+
 Dataset::Dataset(Kind kind, const QString &objectName, Connection *connection, QObject *parent)
     : QObject(parent), m_kind(kind), m_connection(connection)
 {
@@ -79,7 +139,10 @@ Dataset::Dataset(Kind kind, const QString &objectName, Connection *connection, Q
         connect(connection, &Connection::aboutToClose, this, [this] { m_prepared.clear(); });
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    forget(this);
+}
 
 void Dataset::setTableName(const QString &table)
 {
@@ -170,11 +233,13 @@ void Dataset::open()
     const QString rewritten = m_connection->dialect().rewrite(sql);
     blockfetch::Result fetched;
     blockfetch::Outcome outcome = blockfetch::Outcome::Unsuitable;
+    RowSharing sharing(this);
     try {
-        outcome = blockfetch::run(m_connection->database(), rewritten, fetched);
+        outcome = blockfetch::run(m_connection->database(), rewritten, fetched, &sharing);
     } catch (const DatabaseError &e) {
         throwDbMessage(e.message(), sql);
     }
+    rowsChanged();
     if (outcome == blockfetch::Outcome::NoResultSet)
         throw DatasetError(name(), QStringLiteral("CommandText does not return a result set"));
     if (outcome == blockfetch::Outcome::Done) {
@@ -195,10 +260,12 @@ void Dataset::open()
             m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
         m_rows.clear();
         m_groups = LinkGroups();
-        readRows(q);
+        sharing.begin(m_fields);
+        readRows(q, sharing);
         q.finish();
     }
     detectKey();
+    openDatasets().push_back(this);
 
     clearBuffer();
     m_state = DatasetState::Browse;
@@ -208,37 +275,43 @@ void Dataset::open()
     emit stateChanged(m_state);
 }
 
-void Dataset::readRows(QSqlQuery &q)
+void Dataset::readRows(QSqlQuery &q, RowSharing &sharing)
 {
     const int n = int(m_fields.size());
     std::vector<QVariant> vals(n);
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             vals[i] = q.isNull(i) ? QVariant() : q.value(i);
-        m_rows.push_back(rowcodec::encode(vals, m_fields));
+        const QByteArray row = rowcodec::encode(vals, m_fields);
+        const QByteArray *held = sharing.find(row);
+        m_rows.push_back(held ? *held : row);
     }
     if (q.lastError().isValid())
         throwDb(q, statement());
+}
+
+QString Dataset::sourceTable() const
+{
+    if (m_kind == Kind::Table)
+        return m_table;
+    // A plain select from one table can be written back like the table itself.
+    static const QRegularExpression single(
+        QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([^\s,;()]+)\s*(?:(?:where|order\s+by)\s.*)?;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression multi(QStringLiteral(R"(\b(join|union|group\s+by|having|distinct)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString text = sqlText();
+    const auto m = single.match(text);
+    if (m.hasMatch() && !multi.match(text).hasMatch())
+        return m.captured(1);
+    return {};
 }
 
 void Dataset::detectKey()
 {
     m_keyField.clear();
     m_keyIndex = -1;
-    QString table = m_kind == Kind::Table ? m_table : QString();
-    if (m_kind == Kind::Query) {
-        // A plain select from one table can be written back like the table itself.
-        static const QRegularExpression single(
-            QStringLiteral(R"(^\s*select\s+.+?\s+from\s+([^\s,;()]+)\s*(?:(?:where|order\s+by)\s.*)?;?\s*$)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        static const QRegularExpression multi(
-            QStringLiteral(R"(\b(join|union|group\s+by|having|distinct)\b)"),
-            QRegularExpression::CaseInsensitiveOption);
-        const QString text = sqlText();
-        const auto m = single.match(text);
-        if (m.hasMatch() && !multi.match(text).hasMatch())
-            table = m.captured(1);
-    }
+    const QString table = sourceTable();
     if (table.isEmpty())
         return;
     const QSqlIndex pk = m_connection->database().primaryIndex(table);
@@ -259,10 +332,12 @@ void Dataset::close()
     // Our own pending change goes; a detail's is settled while it still
     // knows the row it belongs to, and a refused post keeps us open.
     settleDetails();
+    forget(this);
     m_state = DatasetState::Inactive;
     clearBuffer();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    rowsChanged();
     m_groups = LinkGroups();
     m_view.clear();
     m_view.shrink_to_fit();
@@ -425,6 +500,7 @@ void Dataset::setRow(int row, QByteArray bytes)
 {
     ungroupRow(row);
     m_rows[row] = std::move(bytes);
+    rowsChanged();
     groupRow(row);
 }
 
@@ -635,6 +711,7 @@ void Dataset::append()
 void Dataset::insertAt(int p)
 {
     m_rows.push_back(rowcodec::emptyRow(fieldCount()));
+    rowsChanged();
     groupRow(int(m_rows.size()) - 1);
     m_view.insert(m_view.begin() + p, int(m_rows.size()) - 1);
     const int prev = m_cur;
@@ -667,6 +744,7 @@ void Dataset::cancel()
         m_view.erase(m_view.begin() + p);
         ungroupRow(int(m_rows.size()) - 1);
         m_rows.pop_back();
+        rowsChanged();
         clearBuffer();
         const int prev = m_cur;
         const int n = int(m_view.size());
@@ -950,10 +1028,12 @@ void Dataset::refresh()
     };
     QHash<QByteArray, QByteArray> fresh;
 
+    // A row read again as it was is kept as the one already held.
     blockfetch::Result fetched;
     blockfetch::Outcome outcome = blockfetch::Outcome::Unsuitable;
+    RowSharing sharing(this);
     try {
-        outcome = blockfetch::run(m_connection->database(), rewritten, fetched);
+        outcome = blockfetch::run(m_connection->database(), rewritten, fetched, &sharing);
     } catch (const DatabaseError &e) {
         throwDbMessage(e.message(), sql);
     }
@@ -996,12 +1076,14 @@ void Dataset::refresh()
             names << cleanName(rec.fieldName(j));
         const std::vector<int> map = columnsByName(names);
         if (map[m_keyIndex] >= 0) {
+            sharing.begin(m_fields);
             std::vector<QVariant> vals(fc);
             while (q.next()) {
                 for (int i = 0; i < fc; ++i)
                     vals[i] = map[i] < 0 || q.isNull(map[i]) ? QVariant() : q.value(map[i]);
                 const QByteArray row = rowcodec::encode(vals, m_fields);
-                fresh.insert(keyOf(row), row);
+                const QByteArray *held = sharing.find(row);
+                fresh.insert(keyOf(row), held ? *held : row);
             }
         }
     }
@@ -1011,6 +1093,7 @@ void Dataset::refresh()
         const auto it = fresh.constFind(keyOf(row));
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
+    rowsChanged();
     m_groups = LinkGroups();
     applyFilter(false);
 }
@@ -1039,6 +1122,69 @@ int Dataset::requireField(const QString &name) const
     if (i < 0)
         throw DatasetError(this->name(), QStringLiteral("Поле '%1' не найдено").arg(name));
     return i;
+}
+
+void Dataset::buildKeyIndex()
+{
+    m_byKey = KeyIndex();
+    m_byKey.valid = true;
+    const int fc = fieldCount();
+    const int n = int(m_rows.size());
+    qint64 lo = 0, hi = 0, k = 0;
+    qsizetype keyed = 0;
+    for (int r = 0; r < n; ++r) {
+        if (m_rows[r].isEmpty() || !rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+            continue;
+        lo = keyed ? std::min(lo, k) : k;
+        hi = keyed ? std::max(hi, k) : k;
+        ++keyed;
+    }
+    if (keyed == 0)
+        return;
+    // Four bytes a key while at most every other key is missing: no larger
+    // than the pairs, and a lookup is one step.
+    if (quint64(hi) - quint64(lo) < quint64(keyed) * 2 + 64) {
+        m_byKey.base = lo;
+        m_byKey.dense.assign(size_t(quint64(hi) - quint64(lo) + 1), -1);
+        for (int r = 0; r < n; ++r)
+            if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+                m_byKey.dense[size_t(quint64(k) - quint64(lo))] = r;
+        return;
+    }
+    m_byKey.sorted.reserve(size_t(keyed));
+    for (int r = 0; r < n; ++r)
+        if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+            m_byKey.sorted.emplace_back(k, r);
+    std::stable_sort(m_byKey.sorted.begin(), m_byKey.sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
+const QByteArray *Dataset::sharedRow(qint64 key, QByteArrayView row, qsizetype &hint)
+{
+    if (!m_byKey.valid)
+        buildKeyIndex();
+    int found = -1;
+    if (!m_byKey.dense.empty()) {
+        const quint64 at = quint64(key) - quint64(m_byKey.base);
+        if (key >= m_byKey.base && at < m_byKey.dense.size())
+            found = m_byKey.dense[at];
+    } else {
+        const auto &keys = m_byKey.sorted;
+        qsizetype at = hint + 1;
+        if (at < 0 || at >= qsizetype(keys.size()) || keys[at].first != key) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                             [](const auto &e, qint64 k) { return e.first < k; });
+            if (it == keys.end() || it->first != key)
+                return nullptr;
+            at = it - keys.begin();
+        }
+        hint = at;
+        found = keys[at].second;
+    }
+    if (found < 0)
+        return nullptr;
+    const QByteArray &held = m_rows[found];
+    return QByteArrayView(held) == row ? &held : nullptr;
 }
 
 QVariant Dataset::heldValue(int row, int field) const

@@ -128,6 +128,9 @@ class Dataset : public QObject
     // The stored value of the current row, ignoring a pending change.
     QVariant storedValueAt(int field) const;
     QString rowDisplayText(int index, int field) const { return displayText(rowValue(index, field)); }
+    // The bytes shown row `index` is held as: datasets of one table share
+    // the rows they both read.
+    const QByteArray &heldRow(int index) const { return m_rows[m_view[index]]; }
 
     static QString displayText(const QVariant &v);
     // A typed text as a value of the kind; nullopt when it is none (an empty text is the empty value).
@@ -147,7 +150,10 @@ class Dataset : public QObject
     void requireActive() const;
     void requireEditing() const;
     QString statement() const;
-    void readRows(class QSqlQuery &q);
+    // The table this dataset reads rows of: its own, or the one table of a
+    // plain select; empty for any other query. Known before it opens.
+    QString sourceTable() const;
+    void readRows(class QSqlQuery &q, class RowSharing &sharing);
     // For each field, the column of that name among `names`, or -1.
     std::vector<int> columnsByName(const QStringList &names) const;
     void detectKey();
@@ -183,6 +189,15 @@ class Dataset : public QObject
     void groupRow(int row);
     void onMasterChanged();
     QVariant heldValue(int row, int field) const;
+    friend class RowSharing;
+    // A held row with integer key `key` and exactly the bytes `row`, for a
+    // dataset of the same table opening to share; nullptr when there is none.
+    // `hint` carries the place of the last match from one call to the next:
+    // the rows of a table mostly come in the same order.
+    const QByteArray *sharedRow(qint64 key, QByteArrayView row, qsizetype &hint);
+    void buildKeyIndex();
+    // Whenever the held rows change: the key index is built again when next asked.
+    void rowsChanged() { m_byKey = KeyIndex(); }
     // Settles the details linked through any of our sources. Called before
     // anything they follow changes (opening, closing, a move, a change of
     // state or of a field), so a refused post stops the change.
@@ -218,6 +233,16 @@ class Dataset : public QObject
     std::vector<FieldDef> m_fields;
     std::vector<QByteArray> m_rows; // held rows; an empty array marks a deleted one
     std::vector<int> m_view;        // shown rows, in order, as indexes into m_rows
+    // The held rows by integer key, built when another dataset first shares
+    // them: a row index for each key from `base` on when the keys are dense
+    // (as generated keys are), else the (key, row) pairs in key order.
+    struct KeyIndex {
+        bool valid = false;
+        qint64 base = 0;
+        std::vector<int> dense; // -1: no row of that key
+        std::vector<std::pair<qint64, int>> sorted;
+    };
+    KeyIndex m_byKey;
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -1,6 +1,8 @@
 #include "rowcodec.h"
 
 #include <QDateTime>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace rowcodec
@@ -8,35 +10,102 @@ namespace rowcodec
 namespace
 {
 
-quint32 endAt(const QByteArray &row, int field)
+constexpr char WideOffsets = 0x01;      // flag byte: four-byte offsets
+constexpr quint32 NarrowLimit = 0x7fff; // values up to this fit two-byte offsets
+constexpr quint16 NarrowNullBit = 0x8000;
+
+// A date packed into four bytes (year 16 bits, month 4, day 5) and a date
+// with its time into eight (hour 5, minute 6, second 6, millisecond 10 more).
+// Texts of dates are never four or eight bytes long, so a value that cannot
+// be packed (a year outside 0–9999) keeps its text beside packed ones.
+constexpr qsizetype PackedDate = 4;
+constexpr qsizetype PackedDateTime = 8;
+
+bool packable(int year, int month, int day)
 {
-    quint32 v;
-    std::memcpy(&v, row.constData() + field * 4, 4);
-    return v;
+    return year >= 0 && year <= 9999 && month >= 0 && month <= 15 && day >= 0 && day <= 31;
 }
 
-QByteArray textOf(const QVariant &v, FieldKind kind)
+quint64 packDate(int year, int month, int day)
+{
+    return quint64(year) | quint64(month) << 16 | quint64(day) << 20;
+}
+
+QDate unpackDate(quint64 v)
+{
+    return QDate(int(v & 0xffff), int(v >> 16 & 0xf), int(v >> 20 & 0x1f));
+}
+
+bool wide(QByteArrayView row)
+{
+    return row[0] & WideOffsets;
+}
+
+qsizetype headerSize(QByteArrayView row, int fieldCount)
+{
+    return 1 + qsizetype(fieldCount) * (wide(row) ? 4 : 2);
+}
+
+quint32 endAt(QByteArrayView row, int field)
+{
+    if (wide(row)) {
+        quint32 v;
+        std::memcpy(&v, row.data() + 1 + field * 4, 4);
+        return v;
+    }
+    quint16 v;
+    std::memcpy(&v, row.data() + 1 + field * 2, 2);
+    return v & NarrowNullBit ? (v & ~NarrowNullBit) | NullBit : v;
+}
+
+QByteArrayView slice(QByteArrayView row, int field, int fieldCount)
+{
+    const quint32 e = endAt(row, field) & ~NullBit;
+    const quint32 s = field == 0 ? 0 : (endAt(row, field - 1) & ~NullBit);
+    return row.sliced(headerSize(row, fieldCount) + s, qsizetype(e - s));
+}
+
+void appendText(QByteArray &payload, const QVariant &v, FieldKind kind)
 {
     switch (kind) {
-    case FieldKind::Integer:
-        return QByteArray::number(v.toLongLong());
+    case FieldKind::Integer: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
+        payload.append(buf, r.ptr - buf);
+        return;
+    }
     case FieldKind::Float:
-        return QByteArray::number(v.toDouble(), 'g', 17);
+        payload.append(QByteArray::number(v.toDouble(), 'g', 17));
+        return;
     case FieldKind::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt
-            .toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-            .toLatin1();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        if (dt.isValid() && packable(d.year(), d.month(), d.day())) {
+            appendDateTime(payload, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+            return;
+        }
+        payload.append(dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           .toLatin1());
+        return;
     }
-    case FieldKind::Date:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    case FieldKind::Date: {
+        const QDate d = v.toDate();
+        if (d.isValid() && packable(d.year(), d.month(), d.day())) {
+            appendDate(payload, d.year(), d.month(), d.day());
+            return;
+        }
+        payload.append(d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+        return;
+    }
     case FieldKind::Bool:
-        return v.toBool() ? "1" : "0";
+        payload.append(v.toBool() ? '1' : '0');
+        return;
     case FieldKind::Text:
         break;
     }
-    return v.toString().toUtf8();
+    payload.append(v.toString().toUtf8());
 }
 
 int num(const char *p, int n)
@@ -48,62 +117,104 @@ int num(const char *p, int n)
 }
 } // namespace
 
-QByteArray assemble(const std::vector<quint32> &ends, const QByteArray &payload)
+void assembleInto(QByteArray &row, const std::vector<quint32> &ends, QByteArrayView payload)
 {
     const int n = int(ends.size());
-    QByteArray row(n * 4 + payload.size(), Qt::Uninitialized);
-    std::memcpy(row.data(), ends.data(), size_t(n) * 4);
-    std::memcpy(row.data() + n * 4, payload.constData(), size_t(payload.size()));
+    const bool isWide = quint64(payload.size()) > NarrowLimit;
+    const qsizetype header = 1 + qsizetype(n) * (isWide ? 4 : 2);
+    row.resize(header + payload.size());
+    char *p = row.data();
+    p[0] = isWide ? WideOffsets : 0;
+    if (isWide) {
+        std::memcpy(p + 1, ends.data(), size_t(n) * 4);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const quint32 e = ends[i];
+            const quint16 v = quint16(e & NarrowLimit) | (e & NullBit ? NarrowNullBit : 0);
+            std::memcpy(p + 1 + i * 2, &v, 2);
+        }
+    }
+    if (!payload.isEmpty())
+        std::memcpy(p + header, payload.data(), size_t(payload.size()));
+}
+
+QByteArray assemble(const std::vector<quint32> &ends, QByteArrayView payload)
+{
+    QByteArray row;
+    assembleInto(row, ends, payload);
     return row;
+}
+
+// Dates that cannot be packed keep the text they always had; rare enough
+// for snprintf.
+void appendDate(QByteArray &payload, int year, int month, int day)
+{
+    if (!packable(year, month, day)) {
+        char buf[32];
+        const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, unsigned(month), unsigned(day));
+        payload.append(buf, n);
+        return;
+    }
+    const quint32 v = quint32(packDate(year, month, day));
+    payload.append(reinterpret_cast<const char *>(&v), PackedDate);
+}
+
+void appendDateTime(QByteArray &payload, int year, int month, int day, int hour, int minute, int second,
+                    int msec)
+{
+    if (!packable(year, month, day) || hour < 0 || hour > 31 || minute < 0 || minute > 63 || second < 0 ||
+        second > 63 || msec < 0 || msec > 999) {
+        char buf[64];
+        int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", year, unsigned(month),
+                              unsigned(day), unsigned(hour), unsigned(minute), unsigned(second));
+        if (msec)
+            n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03u", unsigned(msec));
+        payload.append(buf, n);
+        return;
+    }
+    const quint64 v = packDate(year, month, day) | quint64(hour) << 25 | quint64(minute) << 30 |
+                      quint64(second) << 36 | quint64(msec) << 42;
+    payload.append(reinterpret_cast<const char *>(&v), PackedDateTime);
 }
 
 QByteArray emptyRow(int fieldCount)
 {
-    QByteArray row(fieldCount * 4, Qt::Uninitialized);
-    const quint32 v = NullBit;
-    for (int i = 0; i < fieldCount; ++i)
-        std::memcpy(row.data() + i * 4, &v, 4);
-    return row;
+    std::vector<quint32> ends(size_t(fieldCount), NullBit);
+    return assemble(ends, {});
 }
 
 QByteArray encode(const std::vector<QVariant> &values, const std::vector<FieldDef> &fields)
 {
     const int n = int(fields.size());
-    QByteArray row(n * 4, Qt::Uninitialized);
-    quint32 end = 0;
+    std::vector<quint32> ends(fields.size());
+    QByteArray payload;
     for (int i = 0; i < n; ++i) {
         const QVariant &v = values[i];
-        quint32 h;
         if (v.isNull() || !v.isValid()) {
-            h = end | NullBit;
-        } else {
-            const QByteArray t = textOf(v, fields[i].kind);
-            row.append(t);
-            end += quint32(t.size());
-            h = end;
+            ends[i] = quint32(payload.size()) | NullBit;
+            continue;
         }
-        std::memcpy(row.data() + i * 4, &h, 4);
+        appendText(payload, v, fields[i].kind);
+        ends[i] = quint32(payload.size());
     }
-    return row;
+    return assemble(ends, payload);
 }
 
-bool isNull(const QByteArray &row, int field)
+bool isNull(QByteArrayView row, int field)
 {
     return endAt(row, field) & NullBit;
 }
 
-namespace
+bool integerAt(QByteArrayView row, int field, int fieldCount, qint64 &value)
 {
-QByteArrayView slice(const QByteArray &row, int field, int fieldCount)
-{
-    const quint32 e = endAt(row, field) & ~NullBit;
-    const quint32 s = field == 0 ? 0 : (endAt(row, field - 1) & ~NullBit);
-    return QByteArrayView(row.constData() + fieldCount * 4 + s, qsizetype(e - s));
+    if (endAt(row, field) & NullBit)
+        return false;
+    const QByteArrayView t = slice(row, field, fieldCount);
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
-} // namespace
-
-QVariant decode(const QByteArray &row, int field, int fieldCount, FieldKind kind)
+QVariant decode(QByteArrayView row, int field, int fieldCount, FieldKind kind)
 {
     if (endAt(row, field) & NullBit)
         return {};
@@ -116,10 +227,21 @@ QVariant decode(const QByteArray &row, int field, int fieldCount, FieldKind kind
     case FieldKind::Bool:
         return t == "1";
     case FieldKind::Date:
+        if (t.size() == PackedDate) {
+            quint32 v;
+            std::memcpy(&v, t.data(), 4);
+            return unpackDate(v);
+        }
         if (t.size() == 10)
             return QDate(num(t.data(), 4), num(t.data() + 5, 2), num(t.data() + 8, 2));
         return QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
     case FieldKind::DateTime:
+        if (t.size() == PackedDateTime) {
+            quint64 v;
+            std::memcpy(&v, t.data(), 8);
+            return QDateTime(unpackDate(v), QTime(int(v >> 25 & 0x1f), int(v >> 30 & 0x3f),
+                                                  int(v >> 36 & 0x3f), int(v >> 42 & 0x3ff)));
+        }
         if (t.size() >= 19) {
             const char *p = t.data();
             const int ms = t.size() >= 23 ? num(p + 20, 3) : 0;
@@ -141,7 +263,6 @@ std::vector<QVariant> decodeAll(const QByteArray &row, const std::vector<FieldDe
         out.push_back(decode(row, i, int(fields.size()), fields[i].kind));
     return out;
 }
-
 FieldKind kindOf(const QMetaType &type)
 {
     switch (type.id()) {

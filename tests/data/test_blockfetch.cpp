@@ -143,6 +143,7 @@ class TestBlockFetch : public QObject
         QTest::newRow("binary") << "SELECT * FROM вложения ORDER BY 1";
         QTest::newRow("binary before long texts") << "SELECT данные, текст, ID FROM вложения ORDER BY ID";
         QTest::newRow("dates in other forms") << "SELECT Код_записи, дата_отравления FROM T ORDER BY 1";
+        QTest::newRow("integers in other forms") << "SELECT Код_записи, Код_болезни FROM T ORDER BY 1";
     }
     void unusualValuesReadExactly()
     {
@@ -166,8 +167,16 @@ class TestBlockFetch : public QObject
             QStringLiteral("INSERT INTO T (дата_отравления) VALUES ('2004-01-12 10:30:00.123456'), "
                            "('2004-01-12'), ('2004-01-12T10:30:00.5'), (NULL), ('2004-01-12 10:30:00.1239'), "
                            "('2004-01-12 10:30:59.999999')"));
+        if (!pg) {
+            // SQLite keeps whatever another program wrote, in any column.
+            m_db->exec(QStringLiteral(
+                "INSERT INTO T (Код_болезни, дата_отравления) VALUES ('12abc', '2004-02-30 10:00:00'), "
+                "(' 7', '2004-01-12 24:00:00'), ('007', '2004-1-12 10:30:00'), (1.5, '2004-01-12 10:30'), "
+                "('-0', 'вчера'), ('2147483647', '1900-01-01 00:00:00'), (-42, ''), "
+                "('', '2004-01-12 10:30:00Z')"));
+        }
         compareStatementWithQt(statement);
-        if (statement.contains(QStringLiteral("дата_отравления")))
+        if (statement.contains(QStringLiteral("FROM T")))
             return;
         Dataset ds(Dataset::Kind::Query, QStringLiteral("ADOQuery1"), m_conn.get());
         ds.addSql(statement);
@@ -290,6 +299,107 @@ class TestBlockFetch : public QObject
         QCOMPARE(ds.value(QStringLiteral("Лечебное_учреждение")).toString(), QStringLiteral("Госпиталь №2"));
         ds.next();
         QCOMPARE(ds.value(QStringLiteral("Лечебное_учреждение")).toString(), QString(5000, QChar(u'Ж')));
+    }
+
+    // Texts the SQLite driver hands over as the UTF-8 it stores read as Qt
+    // reads them through the driver's UTF-16: Cyrillic, characters beyond
+    // the BMP, and bytes that are no UTF-8 at all (another program's).
+    void textsReadAsTheDriverConvertsThem()
+    {
+        start(TestDb::Fill::Empty);
+        const QStringList texts = {QStringLiteral("Ёлкин Щ. Ъ., ул. Южная"),
+                                   QString::fromUtf8("\U0001F344 гриб \U0001D11E"), QStringLiteral(""),
+                                   QString(255, QChar(u'Я'))};
+        QSqlQuery ins(m_conn->database());
+        QVERIFY(ins.prepare(QStringLiteral("INSERT INTO adres (Лечебное_учреждение) VALUES (?)")));
+        for (const QString &t : texts) {
+            ins.addBindValue(t);
+            QVERIFY(ins.exec());
+        }
+        if (!m_db->isPostgres())
+            m_db->exec(
+                QStringLiteral("INSERT INTO adres (Лечебное_учреждение) VALUES (CAST(x'ff41d0' AS TEXT)), "
+                               "(CAST(x'd09fc3' AS TEXT))"));
+        compareWithQt(QStringLiteral("adres"));
+        Dataset ds(Dataset::Kind::Query, QStringLiteral("ADOQuery2"), m_conn.get());
+        ds.addSql(QStringLiteral("SELECT * FROM adres ORDER BY ID"));
+        ds.open();
+        for (int i = 0; i < int(texts.size()); ++i)
+            QCOMPARE(ds.rowValue(i, 1).toString(), texts[i]);
+    }
+
+    // Rows whose values pass 32 KB take wide offsets; every field of them,
+    // empty ones after the long value included, reads as before, from the
+    // block reader and when the row is written through the dataset.
+    void rowsOverThirtyTwoKilobytes()
+    {
+        start(TestDb::Fill::Empty);
+        const QString huge(20000, QChar(u'Щ')); // 40 000 bytes of UTF-8
+        m_db->exec(QStringLiteral("INSERT INTO T (Код_болезни, обстоятельства_отравления, дата_поступления, "
+                                  "ФИО_больного) VALUES (7, '%1', '2004-01-12 10:30:00', 'Петров'), "
+                                  "(8, 'кратко', NULL, NULL)")
+                       .arg(huge));
+        compareWithQt(QStringLiteral("T"));
+        Dataset ds(Dataset::Kind::Table, QStringLiteral("ADOTable1"), m_conn.get());
+        ds.setTableName(QStringLiteral("T"));
+        ds.open();
+        QCOMPARE(ds.value(QStringLiteral("обстоятельства_отравления")).toString(), huge);
+        QCOMPARE(ds.value(QStringLiteral("ФИО_больного")).toString(), QStringLiteral("Петров"));
+        QCOMPARE(ds.value(QStringLiteral("дата_поступления")).toDateTime(),
+                 QDateTime(QDate(2004, 1, 12), QTime(10, 30)));
+        QVERIFY(ds.value(QStringLiteral("дата_отравления")).isNull());
+        QVERIFY(ds.value(QStringLiteral("исх_номер")).isNull());
+        ds.edit();
+        ds.setValue(QStringLiteral("исх_номер"), QStringLiteral("№ 5"));
+        ds.post();
+        QCOMPARE(ds.value(QStringLiteral("обстоятельства_отравления")).toString(), huge);
+        QCOMPARE(ds.value(QStringLiteral("исх_номер")).toString(), QStringLiteral("№ 5"));
+        QVERIFY(ds.value(QStringLiteral("дата_отравления")).isNull());
+        QCOMPARE(ds.value(QStringLiteral("Код_болезни")).toInt(), 7);
+        ds.next();
+        QCOMPARE(ds.value(QStringLiteral("обстоятельства_отравления")).toString(), QStringLiteral("кратко"));
+        QVERIFY(ds.value(QStringLiteral("дата_поступления")).isNull());
+    }
+
+    // A value as a written row holds it reads back as the value itself,
+    // whatever its kind; dates and times are packed, the few that cannot be
+    // keep their text.
+    void writtenValuesReadBack_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        const int dt = int(FieldKind::DateTime), d = int(FieldKind::Date);
+        QTest::newRow("time with milliseconds")
+            << QVariant(QDateTime(QDate(2004, 1, 12), QTime(10, 30, 59, 999))) << dt;
+        QTest::newRow("midnight") << QVariant(QDateTime(QDate(1977, 12, 1), QTime(0, 0))) << dt;
+        QTest::newRow("last second of 9999")
+            << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))) << dt;
+        QTest::newRow("year 1") << QVariant(QDateTime(QDate(1, 1, 1), QTime(12, 0, 0, 1))) << dt;
+        QTest::newRow("date") << QVariant(QDate(2008, 2, 29)) << d;
+        QTest::newRow("date as a time") << QVariant(QDate(2008, 2, 29)) << dt;
+        QTest::newRow("first date") << QVariant(QDate(1, 1, 1)) << d;
+        QTest::newRow("integer") << QVariant(qlonglong(-9223372036854775807LL)) << int(FieldKind::Integer);
+        QTest::newRow("float") << QVariant(0.1) << int(FieldKind::Float);
+        QTest::newRow("bool") << QVariant(true) << int(FieldKind::Bool);
+        QTest::newRow("text") << QVariant(QString::fromUtf8("Ёж \U0001F344")) << int(FieldKind::Text);
+    }
+    void writtenValuesReadBack()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        const auto k = FieldKind(kind);
+        const std::vector<FieldDef> fields = {{QStringLiteral("до"), FieldKind::Text},
+                                              {QStringLiteral("поле"), k},
+                                              {QStringLiteral("после"), FieldKind::Integer}};
+        const QByteArray row = rowcodec::encode({QVariant(), value, QVariant(qlonglong(5))}, fields);
+        QVERIFY(rowcodec::isNull(row, 0));
+        QCOMPARE(rowcodec::decode(row, 1, 3, k), rowcodec::convert(value, k));
+        QCOMPARE(rowcodec::decode(row, 2, 3, FieldKind::Integer), QVariant(qlonglong(5)));
+        const QString wide(20000, QChar(u'Щ'));
+        const QByteArray wideRow = rowcodec::encode({wide, value, QVariant()}, fields);
+        QCOMPARE(rowcodec::decode(wideRow, 0, 3, FieldKind::Text), QVariant(wide));
+        QCOMPARE(rowcodec::decode(wideRow, 1, 3, k), rowcodec::convert(value, k));
+        QVERIFY(rowcodec::isNull(wideRow, 2));
     }
 };
 

@@ -400,8 +400,9 @@ class TestDataset : public QObject
                 master->moveTo(id - 1);
                 QVERIFY2(master->value("ID").toInt() == id, step);
                 const QList<int> shown = keysShown();
-                QVERIFY2(shown == expected(id),
-                         qPrintable(QStringLiteral("%1, diagnosis %2: %3").arg(step).arg(id).arg(shown.size())));
+                QVERIFY2(
+                    shown == expected(id),
+                    qPrintable(QStringLiteral("%1, diagnosis %2: %3").arg(step).arg(id).arg(shown.size())));
             }
         };
         auto setLink = [&](int key, QVariant link) {
@@ -693,6 +694,100 @@ class TestDataset : public QObject
         QCOMPARE(errorOf([&] { ds->post(); }),
                  QString("ADOTable1: Запись удалена другим пользователем; изменения не записаны"));
         QCOMPARE(ds->state(), DatasetState::Edit);
+    }
+
+    // ---- rows shared between datasets of one table
+
+    // Whether shown row `i` of `a` and row `j` of `b` are one array in memory.
+    static bool oneCopy(const Dataset &a, int i, const Dataset &b, int j)
+    {
+        return static_cast<const void *>(a.heldRow(i).constData()) ==
+               static_cast<const void *>(b.heldRow(j).constData());
+    }
+
+    // The shown row of `ds` whose key is `key`, -1 when there is none.
+    static int rowOfKey(const Dataset &ds, int key)
+    {
+        const int f = ds.fieldIndex("Код_записи");
+        for (int i = 0; i < ds.recordCount(); ++i)
+            if (ds.rowValue(i, f).toInt() == key)
+                return i;
+        return -1;
+    }
+
+    // Datasets of one table hold one copy of a row both read; a write or a
+    // deletion through one changes only what that one holds: the other shows
+    // the row as it read it until it reads it again.
+    void sharedRowsStayEachDatasetsOwn_data()
+    {
+        QTest::addColumn<bool>("throughQuery");
+        QTest::addColumn<bool>("sparseKeys");
+        QTest::newRow("post through the table") << false << false;
+        QTest::newRow("post through the query") << true << false;
+        QTest::newRow("keys far apart") << false << true;
+    }
+    void sharedRowsStayEachDatasetsOwn()
+    {
+        QFETCH(bool, throughQuery);
+        QFETCH(bool, sparseKeys);
+        fillSmall();
+        if (sparseKeys)
+            m_db->exec("UPDATE T SET Код_записи=2000000000 WHERE Код_записи=10");
+        auto t = table("ADOTable1", "T");
+        auto q = query("ADOQuery1", "SELECT * FROM T WHERE Код_болезни = 1");
+        t->open();
+        q->open();
+        QCOMPARE(q->recordCount(), 2);
+        for (int key : {11, 12})
+            QVERIFY(oneCopy(*q, rowOfKey(*q, key), *t, rowOfKey(*t, key)));
+
+        Dataset &writer = throughQuery ? *q : *t;
+        Dataset &other = throughQuery ? *t : *q;
+        const int f = t->fieldIndex("ФИО_больного");
+        writer.moveTo(rowOfKey(writer, 11));
+        writer.edit();
+        writer.setValue("ФИО_больного", "Иванова");
+        writer.post();
+        QCOMPARE(writer.rowValue(rowOfKey(writer, 11), f).toString(), QString("Иванова"));
+        QCOMPARE(other.rowValue(rowOfKey(other, 11), f).toString(), QString("Иванов"));
+        QVERIFY(!oneCopy(writer, rowOfKey(writer, 11), other, rowOfKey(other, 11)));
+        QVERIFY(oneCopy(writer, rowOfKey(writer, 12), other, rowOfKey(other, 12)));
+        writer.moveTo(rowOfKey(writer, 12));
+        writer.remove();
+        QCOMPARE(rowOfKey(writer, 12), -1);
+        QCOMPARE(other.rowValue(rowOfKey(other, 12), f).toString(), QString("Сидоров"));
+        // What the other still shows is what it read, and stays so through its moves.
+        other.moveTo(rowOfKey(other, 11));
+        QCOMPARE(other.value("ФИО_больного").toString(), QString("Иванов"));
+
+        other.refresh();
+        QCOMPARE(other.rowValue(rowOfKey(other, 11), f).toString(), QString("Иванова"));
+        QCOMPARE(rowOfKey(other, 12), -1);
+        QCOMPARE(writer.rowValue(rowOfKey(writer, 11), f).toString(), QString("Иванова"));
+    }
+
+    // A row another desk changed between two openings is held as the second
+    // opening read it, not as the one the first holds; unchanged rows are
+    // shared.
+    void rowChangedBetweenOpensIsHeldAnew()
+    {
+        fillSmall();
+        auto t = table("ADOTable1", "T");
+        t->open();
+        m_db->exec("UPDATE T SET ФИО_больного='Иванов-Петров' WHERE Код_записи=11");
+        auto q = query("ADOQuery1", "SELECT * FROM T WHERE Код_болезни = 1");
+        q->open();
+        const int f = t->fieldIndex("ФИО_больного");
+        QCOMPARE(q->rowValue(rowOfKey(*q, 11), f).toString(), QString("Иванов-Петров"));
+        QCOMPARE(t->rowValue(rowOfKey(*t, 11), f).toString(), QString("Иванов"));
+        QVERIFY(!oneCopy(*q, rowOfKey(*q, 11), *t, rowOfKey(*t, 11)));
+        QVERIFY(oneCopy(*q, rowOfKey(*q, 12), *t, rowOfKey(*t, 12)));
+        // Closed, a dataset offers nothing; a later one reads its own.
+        t->close();
+        auto q2 = query("ADOQuery4", "SELECT * FROM T WHERE Код_записи = 11");
+        q2->open();
+        QCOMPARE(q2->rowValue(0, f).toString(), QString("Иванов-Петров"));
+        QVERIFY(oneCopy(*q2, 0, *q, rowOfKey(*q, 11)));
     }
 
     // ---- values
