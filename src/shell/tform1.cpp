@@ -266,6 +266,13 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     N12 = menuItem(nullptr, "N12", QStringLiteral("Календарь"), &TForm1::N12Click);
     N13 = menuItem(nullptr, "N13", QStringLiteral("О программе"), &TForm1::N13Click);
     N8 = menuItem(nullptr, "N8", QStringLiteral("О авторе"), &TForm1::N8Click);
+    // The desk's own tools, after the menus above.
+    N15 = menuBar()->addMenu(QStringLiteral("Сервис"));
+    N15->setObjectName(QStringLiteral("N15"));
+    // Tools add their items below, each in a block of its own.
+
+    // An empty menu would only puzzle the desk.
+    N15->menuAction()->setVisible(!N15->actions().isEmpty());
 
     // A desk screen's size; shown centred on the screen, and never larger than it.
     resize(1280, 800);

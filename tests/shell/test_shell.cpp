@@ -658,7 +658,10 @@ class TestShell : public QObject
         };
         // clang-format on
         const QList<QAction *> onBar = f->menuBar()->actions();
-        QCOMPARE(onBar.size(), 1 + bar.size());
+        // The desk's own «Сервис» comes after all of these.
+        QCOMPARE(onBar.size(), 1 + bar.size() + 1);
+        QCOMPARE(onBar.last(), f->N15->menuAction());
+        QCOMPARE(f->N15->title(), QString("Сервис"));
         QCOMPARE(onBar[0], f->N1->menuAction());
         QCOMPARE(f->N1->title(), QString("Токсикология"));
         QCOMPARE(f->N1->objectName(), QString("N1"));
