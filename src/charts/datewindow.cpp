@@ -2,6 +2,7 @@
 
 #include "queryrunner.h"
 #include "sqlmonitor.h"
+#include "windowaccess.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +15,7 @@ ChartDateWindow::ChartDateWindow(Dataset *target, Statement statement, QWidget *
 void ChartDateWindow::runAndShowChart(QLineEdit *start, QLineEdit *end, SqlMonitor *memo)
 {
     QueryRunner::RunThroughMonitor(memo, m_target, m_statement(start->text(), end->text()));
-    if (m_chart) {
-        if (m_chart->isMinimized())
-            m_chart->showNormal();
-        else
-            m_chart->show();
-        m_chart->raise();
-        m_chart->activateWindow();
-    }
+    showModelessWindow(m_chart);
     close();
 }
 

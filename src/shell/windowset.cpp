@@ -1,5 +1,7 @@
 #include "windowset.h"
 
+#include "windowaccess.h"
+
 QWidget *WindowSet::window(const QString &name) const
 {
     for (const auto &w : m_windows)
@@ -19,12 +21,5 @@ QList<QWidget *> WindowSet::windows() const
 
 void WindowSet::showModeless(QWidget *w)
 {
-    if (!w)
-        return;
-    if (w->isMinimized())
-        w->showNormal();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
+    showModelessWindow(w);
 }

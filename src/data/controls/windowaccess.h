@@ -1,9 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
+// Shows a window modeless, as the main menu does: visible (restored if
+// minimised), in front, active.
+inline void showModelessWindow(QWidget *w)
+{
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
 
 // How a window reaches the other windows of the program: by instance name,
 // at the moment it needs them (some are created after it), and shown the way
