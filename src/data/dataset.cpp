@@ -239,13 +239,12 @@ void Dataset::open()
     } catch (const DatabaseError &e) {
         throwDbMessage(e.message(), sql);
     }
-    rowsChanged();
+    rowsReplaced();
     if (outcome == blockfetch::Outcome::NoResultSet)
         throw DatasetError(name(), QStringLiteral("CommandText does not return a result set"));
     if (outcome == blockfetch::Outcome::Done) {
         m_fields = std::move(fetched.fields);
         m_rows = std::move(fetched.rows);
-        m_groups = LinkGroups();
     } else {
         // A connection the block reader cannot read (nothing has run yet).
         QSqlQuery q(m_connection->database());
@@ -259,7 +258,6 @@ void Dataset::open()
         for (int i = 0; i < rec.count(); ++i)
             m_fields.push_back({cleanName(rec.fieldName(i)), rowcodec::kindOf(rec.field(i).metaType())});
         m_rows.clear();
-        m_groups = LinkGroups();
         sharing.begin(m_fields);
         readRows(q, sharing);
         q.finish();
@@ -337,8 +335,7 @@ void Dataset::close()
     clearBuffer();
     m_rows.clear();
     m_rows.shrink_to_fit();
-    rowsChanged();
-    m_groups = LinkGroups();
+    rowsReplaced();
     m_view.clear();
     m_view.shrink_to_fit();
     m_cur = -1;
@@ -1093,8 +1090,7 @@ void Dataset::refresh()
         const auto it = fresh.constFind(keyOf(row));
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
-    rowsChanged();
-    m_groups = LinkGroups();
+    rowsReplaced();
     applyFilter(false);
 }
 

@@ -198,6 +198,12 @@ class Dataset : public QObject
     void buildKeyIndex();
     // Whenever the held rows change: the key index is built again when next asked.
     void rowsChanged() { m_byKey = KeyIndex(); }
+    // When the held rows are replaced wholesale: the link groups go too.
+    void rowsReplaced()
+    {
+        rowsChanged();
+        m_groups = LinkGroups();
+    }
     // Settles the details linked through any of our sources. Called before
     // anything they follow changes (opening, closing, a move, a change of
     // state or of a field), so a refused post stops the change.
