@@ -71,7 +71,11 @@ class ReadOnlyDb
         }
         sqlite3_finalize(st);
         out = lines.join(u'\n');
-        return m_rc == SQLITE_DONE;
+        // Ready for the next statement.
+        if (m_rc != SQLITE_DONE)
+            return false;
+        m_rc = SQLITE_OK;
+        return true;
     }
     int rc() const { return m_rc & 0xff; }
     QString message() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc)); }

@@ -250,7 +250,7 @@ class TestBackup : public QObject
         start();
         const QByteArray before = bytes(file());
         QVERIFY_THROWS_EXCEPTION(TbError, backupTo(file()));
-        QVERIFY_THROWS_EXCEPTION(TbError, backupTo(copyPath(QStringLiteral("nul\0name", 8))));
+        QVERIFY_THROWS_EXCEPTION(TbError, backupTo(copyPath(QString::fromUtf8("nul\0name", 8))));
         QCOMPARE(bytes(file()), before);
         QVERIFY(m_dm->ADOTable2->isActive());
     }
