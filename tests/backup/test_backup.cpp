@@ -115,6 +115,20 @@ QStringList diagnosesShown(Dataset *ds)
 }
 } // namespace
 
+// A desk's account on the database (SQLite takes any), given at every login;
+// a login refused is not tried again.
+Connection::LoginPrompt deskLogin(TestDb &db)
+{
+    const QString password = TestDb::generatePassword();
+    const QString user = db.createRole(QStringLiteral("desk"), password);
+    auto tries = std::make_shared<int>(0);
+    return [user, password, tries](QString &u, QString &p) {
+        u = user;
+        p = password;
+        return ++*tries < 20;
+    };
+}
+
 class TestBackup : public QObject
 {
     Q_OBJECT
@@ -131,11 +145,7 @@ class TestBackup : public QObject
     {
         m_db = std::make_unique<TestDb>(TestDb::Fill::Demo);
         m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &) {
-                user = QStringLiteral("desk");
-                return true;
-            },
-            [](const QString &m) { qWarning("reported: %s", qPrintable(m)); });
+            deskLogin(*m_db), [](const QString &m) { qWarning("reported: %s", qPrintable(m)); });
         m_window = std::make_unique<QWidget>();
         m_commands = std::make_unique<BackupCommands>(m_window.get());
         m_picks = 0;
@@ -413,10 +423,7 @@ class TestBackup : public QObject
     {
         TestDb db(TestDb::Fill::Demo);
         BoxAnswerer boxes;
-        Startup startup([](QString &user, QString &) {
-            user = QStringLiteral("desk");
-            return true;
-        });
+        Startup startup(deskLogin(db));
         QVERIFY(startup.create());
         TForm1 *form = startup.windows().Form1;
         QVERIFY(form->N15->menuAction()->isVisible());
