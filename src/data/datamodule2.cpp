@@ -65,6 +65,13 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
     ADOTable6->setMasterLink(DataSource10, QStringLiteral("Код_наименования_матсредств"),
                              QStringLiteral("Код"));
 
+    m_report = std::move(report);
+    open();
+}
+
+void TDataModule2::open()
+{
+    m_cancelled = false;
     // A file that turns out damaged while the datasets open is no database
     // to work on: it is shown once, as a failed connection, and the login is
     // asked again.
@@ -78,8 +85,8 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
             m_cancelled = true;
             return;
         } catch (const TbError &e) {
-            if (report)
-                report(e.message());
+            if (m_report)
+                m_report(e.message());
         }
         for (Dataset *ds : datasets()) {
             try {
@@ -88,8 +95,8 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
                 m_cancelled = true;
                 return;
             } catch (const DatabaseError &e) {
-                if (report)
-                    report(e.message());
+                if (m_report)
+                    m_report(e.message());
                 if (e.failure() == DbFailure::Unusable) {
                     for (Dataset *opened : datasets())
                         opened->close();
@@ -98,8 +105,8 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
                     break;
                 }
             } catch (const TbError &e) {
-                if (report)
-                    report(e.message());
+                if (m_report)
+                    m_report(e.message());
             }
         }
     }

@@ -24,6 +24,10 @@ class TDataModule2 : public QObject
     TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, QObject *parent = nullptr);
     ~TDataModule2() override;
 
+    // The opening the constructor does, again: after everything was closed
+    // (the database file put back from a copy).
+    void open();
+
     bool loginCancelled() const { return m_cancelled; }
     // In the opening order, every detail before its master: closing or
     // dropping in this order settles no detail on the way.
@@ -59,5 +63,6 @@ class TDataModule2 : public QObject
     Dataset *query(const QString &name, const QStringList &lines);
     DataSource *source(const QString &name, Dataset *ds);
 
+    ErrorReport m_report;
     bool m_cancelled = false;
 };

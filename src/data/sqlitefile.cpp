@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -53,6 +54,28 @@ class ReadOnlyDb
         }
         sqlite3_finalize(st);
         return m_rc == SQLITE_DONE;
+    }
+    // What `PRAGMA integrity_check` finds, its lines joined; false with rc()
+    // and message() when the check cannot run to its end.
+    bool integrity(QString &out)
+    {
+        if (m_rc != SQLITE_OK)
+            return false;
+        sqlite3_stmt *st = nullptr;
+        m_rc = sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &st, nullptr);
+        QStringList lines;
+        while (m_rc == SQLITE_OK || m_rc == SQLITE_ROW) {
+            m_rc = sqlite3_step(st);
+            if (m_rc == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        out = lines.join(u'\n');
+        // Ready for the next statement.
+        if (m_rc != SQLITE_DONE)
+            return false;
+        m_rc = SQLITE_OK;
+        return true;
     }
     int rc() const { return m_rc & 0xff; }
     QString message() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc)); }
@@ -116,6 +139,37 @@ void SqliteFile::check(const QStringList &tables, const QString &dataSource) con
     refuse(QStringLiteral("В файле «%1» нет таблиц базы toxbase: укажите в источнике данных «%2» файл "
                           "базы toxbase")
                .arg(m_path, dataSource));
+}
+
+void SqliteFile::checkCopy(const QStringList &tables) const
+{
+    QFileInfo info(m_path);
+    if (!info.isFile() || !info.isReadable())
+        refuse(QStringLiteral("Файл «%1» не найден или не читается").arg(m_path));
+    const bool pending =
+        QFile::exists(m_path + QStringLiteral("-wal")) || QFile::exists(m_path + QStringLiteral("-journal"));
+    ReadOnlyDb db(m_path, !pending);
+    QString verdict;
+    if (!db.integrity(verdict)) {
+        if (db.rc() == SQLITE_NOTADB)
+            refuse(QStringLiteral("Файл «%1» не является базой данных").arg(m_path));
+        if (db.rc() == SQLITE_CORRUPT)
+            refuse(QStringLiteral("Файл «%1» повреждён.\n%2").arg(m_path, db.message()));
+        refuse(QStringLiteral("Файл «%1» не удаётся прочитать.\n%2").arg(m_path, db.message()));
+    }
+    if (verdict != QLatin1String("ok"))
+        refuse(QStringLiteral("Файл «%1» повреждён: проверка целостности нашла ошибки.\n%2")
+                   .arg(m_path, verdict.left(500)));
+    QStringList found;
+    if (!db.tables(found))
+        refuse(QStringLiteral("Файл «%1» не удаётся прочитать.\n%2").arg(m_path, db.message()));
+    QStringList missing;
+    for (const QString &t : tables)
+        if (!found.contains(t, Qt::CaseInsensitive))
+            missing << t;
+    if (!missing.isEmpty())
+        refuse(QStringLiteral("В файле «%1» нет таблиц базы toxbase: %2")
+                   .arg(m_path, missing.join(QStringLiteral(", "))));
 }
 
 void SqliteFile::remember()

@@ -23,6 +23,12 @@ class SqliteFile
     // or holds none of `tables`; `dataSource` is where the file is set.
     void check(const QStringList &tables, const QString &dataSource) const;
 
+    // Reads the file as a copy of the database to be put in its place:
+    // SQLite's integrity check must find nothing and every one of `tables`
+    // must be there. Throws DatabaseError (Unusable), naming the file and
+    // what is wrong with it.
+    void checkCopy(const QStringList &tables) const;
+
     // Remembers which file the path names now.
     void remember();
     // False once the path names no file or another one than remembered: the

@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "backupcommands.h"
 #include "datamodule2.h"
 #include "dbedit.h"
 #include "dbgrid.h"
@@ -270,6 +271,18 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     N15 = menuBar()->addMenu(QStringLiteral("Сервис"));
     N15->setObjectName(QStringLiteral("N15"));
     // Tools add their items below, each in a block of its own.
+    {
+        // A copy of the SQLite file, and the file put back from one.
+        auto *commands = new BackupCommands(this);
+        NServiceBackup = N15->addAction(QStringLiteral("Резервная копия базы…"));
+        NServiceBackup->setObjectName(QStringLiteral("NServiceBackup"));
+        connect(NServiceBackup, &QAction::triggered, this,
+                [this, commands] { Guard::run([this, commands] { commands->backup(m_dm); }); });
+        NServiceRestore = N15->addAction(QStringLiteral("Восстановить из копии…"));
+        NServiceRestore->setObjectName(QStringLiteral("NServiceRestore"));
+        connect(NServiceRestore, &QAction::triggered, this,
+                [this, commands] { Guard::run([this, commands] { commands->restore(m_dm); }); });
+    }
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());

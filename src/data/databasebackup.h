@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class TDataModule2;
+
+// Copies of the SQLite file behind the data module's connection: written
+// while the program works on it, and put back in its place. A server's
+// database is its administrator's to copy; nothing here touches it.
+class DatabaseBackup
+{
+  public:
+    explicit DatabaseBackup(TDataModule2 *dm);
+
+    // The file the data source names; empty when it names a server.
+    QString databaseFile() const { return m_file; }
+    bool isSqlite() const { return !m_file.isEmpty(); }
+
+    // Writes a consistent copy of the database to `target` through the
+    // program's own connection (VACUUM INTO), first under a temporary name
+    // beside it: a file already there is replaced only by a finished copy.
+    // Returns the copy's size in bytes. Throws TbError or DatabaseError.
+    qint64 write(const QString &target);
+
+    // Throws DatabaseError when `source` is no sound copy of a toxbase database.
+    static void checkCopy(const QString &source);
+
+    // Puts the copy `source` in the database file's place: the datasets and
+    // the connection close, the file is kept as beforeRestoreName(), the
+    // copy goes in (a temporary name, then one rename) and everything opens
+    // again as at start. Any failure leaves the file as it was, opens again
+    // and throws.
+    void restore(const QString &source);
+
+    // Where restore() keeps the file it replaces.
+    static QString beforeRestoreName(const QString &file);
+
+  private:
+    TDataModule2 *m_dm;
+    QString m_file;
+};
+
+// A size in bytes as a desk reads it, e.g. "1,5 МБ".
+QString fileSizeText(qint64 bytes);
