@@ -270,6 +270,14 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     N15 = menuBar()->addMenu(QStringLiteral("Сервис"));
     N15->setObjectName(QStringLiteral("N15"));
     // Tools add their items below, each in a block of its own.
+    {
+        // The statements the windows ran during this run.
+        auto *history = new QAction(QStringLiteral("Журнал запросов"), this);
+        history->setObjectName(QStringLiteral("NServiceHistory"));
+        N15->addAction(history);
+        connect(history, &QAction::triggered, this,
+                [this] { Guard::run([this] { showWindow(QStringLiteral("StatementHistoryWindow")); }); });
+    }
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());
