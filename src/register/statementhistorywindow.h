@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportpreview.h" // FileNameQuestion
+#include "reportpreview.h" // report::FileNameQuestion
 
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +27,7 @@ class StatementHistoryWindow : public QWidget
     // The window «В расширенный запрос» puts a statement into.
     void setFreeQueryWindow(TForm3 *form3) { m_form3 = form3; }
     // Tests answer the save dialog themselves.
-    void setFileNameQuestion(FileNameQuestion ask) { m_askFileName = std::move(ask); }
+    void setFileNameQuestion(report::FileNameQuestion ask) { m_askFileName = std::move(ask); }
 
     // One entry as the list shows it and the saved file holds it: a heading
     // line (time, window, rows or error), the statement, an empty line.
@@ -57,5 +57,5 @@ class StatementHistoryWindow : public QWidget
 
     StatementHistory *m_history;
     QPointer<TForm3> m_form3;
-    FileNameQuestion m_askFileName = askFileNameInDialog;
+    report::FileNameQuestion m_askFileName = report::askFileNameInDialog;
 };

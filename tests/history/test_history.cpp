@@ -210,7 +210,7 @@ class TestHistory : public QObject
                         QStringLiteral("нет"));
         h.recordRows(QStringLiteral("ВЫВОД ПО ДАТЕ"), QStringLiteral("SELECT 3 -- Ёж"), 3);
         h.recordRows(QStringLiteral("Расширенный запрос"), QStringLiteral("SELECT 4 -- грибы"), 4);
-        QTest::keyClicks(w.FilterEdit, filter);
+        w.FilterEdit->setText(filter);
         QCOMPARE(listed(w), shown);
         // An entry that comes in while filtered shows only when it passes.
         h.recordRows(QStringLiteral("Расширенный запрос"), QStringLiteral("SELECT 5 -- ЁЖИК"), 5);
@@ -225,9 +225,9 @@ class TestHistory : public QObject
     void capacity()
     {
         StatementHistory h;
-        StatementHistoryWindow w(&h);
         for (int i = 0; i < StatementHistory::Capacity + 5; ++i)
             h.recordRows(QStringLiteral("Окно"), QStringLiteral("SELECT %1").arg(i), i);
+        StatementHistoryWindow w(&h);
         QCOMPARE(h.entries().size(), StatementHistory::Capacity);
         QCOMPARE(h.entries().first().statement, QString("SELECT 5"));
         QCOMPARE(h.entries().last().statement, QString("SELECT %1").arg(StatementHistory::Capacity + 4));
