@@ -152,8 +152,13 @@ void StatementHistoryWindow::refresh()
         if (number == wasNumber)
             reselect = item;
     }
-    for (int c = TimeColumn; c < StatementColumn; ++c)
+    // A long caption or error message must leave room for the statement;
+    // the tooltip holds all of it.
+    const int widest = List->fontMetrics().averageCharWidth() * 40;
+    for (int c = TimeColumn; c < StatementColumn; ++c) {
         List->resizeColumnToContents(c);
+        List->setColumnWidth(c, qMin(List->columnWidth(c), widest));
+    }
     if (reselect)
         List->setCurrentItem(reselect);
     showSelected();

@@ -1,6 +1,7 @@
 // The statement history window after a few runs of the query windows on a
 // demo database, for docs/screens. Run by scripts/screenshots.
 #include "shotsession.h"
+#include "sqlmonitor.h"
 #include "statementhistorywindow.h"
 #include "tform14.h"
 #include "tform3.h"
