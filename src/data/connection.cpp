@@ -66,7 +66,8 @@ QString databaseMessage(const QSqlError &e)
 }
 
 Connection::Connection(const QString &objectName, QObject *parent)
-    : QObject(parent), m_connName(objectName + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : QObject(parent), m_connName(objectName + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_history(new StatementHistory(this))
 {
     setObjectName(objectName);
 }

@@ -2,6 +2,7 @@
 
 #include "dialect.h"
 #include "sqlitefile.h"
+#include "statementhistory.h"
 #include "utf8locale.h"
 
 #include <QObject>
@@ -69,6 +70,8 @@ class Connection : public QObject
     const SqlDialect &dialect() const;
     QString dbmsName() const { return m_dbms; }
     QString userName() const { return m_user; }
+    // What the windows ran on this connection since the program started.
+    StatementHistory *history() const { return m_history; }
 
   signals:
     void opened();
@@ -87,6 +90,7 @@ class Connection : public QObject
     SqliteFile m_file;
     bool m_stale = false; // to be closed before the next operation
     std::unique_ptr<SqlDialect> m_dialect;
+    StatementHistory *m_history;
 };
 
 // The message of a Qt SQL error as the user should read it.

@@ -153,8 +153,19 @@ void RunThroughMonitor(QPlainTextEdit *memo, Dataset *target, const std::optiona
         memo->setPlainText(text);
     target->close();
     target->clearSql();
-    target->addSql(monitorText(memo));
-    target->open();
+    const QString sql = monitorText(memo);
+    target->addSql(sql);
+    // Kept with the caption of the window it ran from, so that the desk can
+    // tell its searches apart later.
+    StatementHistory *history = target->connection()->history();
+    const QString window = memo->window()->windowTitle();
+    try {
+        target->open();
+    } catch (const TbError &e) {
+        history->recordFailure(window, sql, e.message());
+        throw;
+    }
+    history->recordRows(window, sql, target->recordCount());
 }
 
 QString CountRows(Dataset *dataset)

@@ -60,6 +60,8 @@ QString monitorText(const QPlainTextEdit *memo);
 // A text the monitor could not show as it is, or the driver could not take as
 // it is (not valid Unicode; on SQLite, characters beyond the Basic
 // Multilingual Plane), is refused with a TbError before anything changes.
+// A statement that reached the database goes into the connection's history
+// with the monitor's window caption, and its rows or the error it failed with.
 void RunThroughMonitor(QPlainTextEdit *memo, Dataset *target,
                        const std::optional<QString> &statement = std::nullopt);
 

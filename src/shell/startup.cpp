@@ -4,6 +4,7 @@
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
+#include "statementhistorywindow.h"
 #include "tform1.h"
 #include "tform10.h"
 #include "tform11.h"
@@ -88,6 +89,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm28(dm); },
             [](TDataModule2 *dm) { return new TForm29(dm); },
             [](TDataModule2 *dm) { return new TForm31(dm); },
+            [](TDataModule2 *dm) { return new StatementHistoryWindow(dm->ADOConnection1->history()); },
         };
         for (const auto &make : factories) {
             QWidget *w = make(m_set.DataModule2);
@@ -107,6 +109,9 @@ bool Startup::create()
             form26->setChartWindow(m_set.window(QStringLiteral("Form25")));
         if (auto *form28 = qobject_cast<TForm28 *>(m_set.window(QStringLiteral("Form28"))))
             form28->setChartWindow(m_set.window(QStringLiteral("Form27")));
+        if (auto *history = qobject_cast<StatementHistoryWindow *>(
+                m_set.window(QStringLiteral("StatementHistoryWindow"))))
+            history->setFreeQueryWindow(qobject_cast<TForm3 *>(m_set.window(QStringLiteral("Form3"))));
     } catch (const TbError &e) {
         ErrorDisplay::show(e.message());
         destroyAll();

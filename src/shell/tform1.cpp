@@ -283,6 +283,15 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
         connect(NServiceRestore, &QAction::triggered, this,
                 [this, commands] { Guard::run([this, commands] { commands->restore(m_dm); }); });
     }
+    N15->addSeparator();
+    {
+        // The statements the windows ran during this run.
+        auto *history = new QAction(QStringLiteral("Журнал запросов"), this);
+        history->setObjectName(QStringLiteral("NServiceHistory"));
+        N15->addAction(history);
+        connect(history, &QAction::triggered, this,
+                [this] { Guard::run([this] { showWindow(QStringLiteral("StatementHistoryWindow")); }); });
+    }
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());

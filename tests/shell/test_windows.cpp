@@ -224,6 +224,8 @@ class TestWindows : public QObject
                                            << "N13" << true;
         QTest::newRow("about the author") << "Form8"
                                           << "N8" << true;
+        QTest::newRow("statement history") << "StatementHistoryWindow"
+                                           << "NServiceHistory" << true;
     }
 
     void opensOnScreen()
