@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "guard.h"
 #include "statementhistorywindow.h"
+#include "stockcardwindow.h"
+#include "stockcheckwindow.h"
 #include "tform1.h"
 #include "tform10.h"
 #include "tform11.h"
@@ -90,6 +92,8 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm29(dm); },
             [](TDataModule2 *dm) { return new TForm31(dm); },
             [](TDataModule2 *dm) { return new StatementHistoryWindow(dm->ADOConnection1->history()); },
+            [](TDataModule2 *dm) { return new StockCardWindow(dm); },
+            [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
         };
         for (const auto &make : factories) {
             QWidget *w = make(m_set.DataModule2);

@@ -8,6 +8,8 @@
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
+#include "stockcardwindow.h"
+#include "stockcheckwindow.h"
 #include "windowplacement.h"
 #include "windowset.h"
 
@@ -291,6 +293,32 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
         N15->addAction(history);
         connect(history, &QAction::triggered, this,
                 [this] { Guard::run([this] { showWindow(QStringLiteral("StatementHistoryWindow")); }); });
+    }
+    N15->addSeparator();
+    // The stock card of the warehouse's current item, and the check of every item's stock.
+    {
+        auto *card = new QAction(QStringLiteral("Карточка складского учёта"), this);
+        card->setObjectName(QStringLiteral("NServiceStockCard"));
+        N15->addAction(card);
+        connect(card, &QAction::triggered, this, [this] {
+            Guard::run([this] {
+                auto *w =
+                    qobject_cast<StockCardWindow *>(m_windows->window(QStringLiteral("StockCardWindow")));
+                w->readCurrentItem(m_dm->ADOQuery3);
+                WindowSet::showModeless(w);
+            });
+        });
+        auto *check = new QAction(QStringLiteral("Проверка остатков"), this);
+        check->setObjectName(QStringLiteral("NServiceStockCheck"));
+        N15->addAction(check);
+        connect(check, &QAction::triggered, this, [this] {
+            Guard::run([this] {
+                auto *w =
+                    qobject_cast<StockCheckWindow *>(m_windows->window(QStringLiteral("StockCheckWindow")));
+                w->check();
+                WindowSet::showModeless(w);
+            });
+        });
     }
 
     // An empty menu would only puzzle the desk.

@@ -1,16 +1,38 @@
 #include "tform15.h"
 
 #include "datamodule2.h"
+#include "datasetmodel.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "guard.h"
 #include "report.h"
+#include "stockbook.h"
 #include "tform16.h"
 #include "windowplacement.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+namespace
+{
+// An item whose stock lies below its minimum: pale red, the figures in the tooltip.
+std::optional<DatasetModel::RowDecoration> belowMinimum(const Dataset &items, int row)
+{
+    const int totalField = items.fieldIndex(QStringLiteral("Всего_имеется"));
+    const int minimumField = items.fieldIndex(QStringLiteral("МинимальныйМаксимальный_нормт_запас"));
+    if (totalField < 0 || minimumField < 0)
+        return std::nullopt;
+    const QVariant total = items.rowValue(row, totalField);
+    const QVariant minimum = items.rowValue(row, minimumField);
+    if (!StockBook::shortfall(total, minimum))
+        return std::nullopt;
+    const QString stock = total.isNull() ? Dataset::displayText(0.0) : Dataset::displayText(total);
+    return DatasetModel::RowDecoration{QColor(255, 218, 218),
+                                       QStringLiteral("Ниже минимального запаса: минимум %1, имеется %2")
+                                           .arg(Dataset::displayText(minimum), stock)};
+}
+} // namespace
 
 TForm15::TForm15(TDataModule2 *dm, WindowAccess windows, QWidget *parent)
     : QWidget(parent, Qt::Window), m_dm(dm), m_windows(std::move(windows))
@@ -46,6 +68,7 @@ TForm15::TForm15(TDataModule2 *dm, WindowAccess windows, QWidget *parent)
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setAccessibleName(QStringLiteral("Материальные средства"));
     DBGrid2->setDataSource(dm->DataSource10);
+    DBGrid2->datasetModel()->setRowDecorator(&belowMinimum);
     DBNavigator2 = new DBNavigator(this);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->setDataSource(dm->DataSource10);

@@ -115,9 +115,29 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (ds->field(index.column()).isNumeric())
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole: {
+        const int row = datasetRow(index.row());
+        if (!m_decorator || row < 0)
+            return {};
+        const std::optional<RowDecoration> d = m_decorator(*ds, row);
+        if (!d)
+            return {};
+        if (role == Qt::ToolTipRole)
+            return d->toolTip.isEmpty() ? QVariant() : QVariant(d->toolTip);
+        return d->background.isValid() ? QVariant(d->background) : QVariant();
+    }
     default:
         return {};
     }
+}
+
+void DatasetModel::setRowDecorator(RowDecorator decorator)
+{
+    m_decorator = std::move(decorator);
+    if (m_rows > 0 && m_columns > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

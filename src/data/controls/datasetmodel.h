@@ -3,6 +3,9 @@
 #include "datasource.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
+#include <optional>
 
 class DataLink;
 class DataSource;
@@ -14,6 +17,16 @@ class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
   public:
+    // How a row stands out from the others: its cells' background and the
+    // tooltip over them.
+    struct RowDecoration {
+        QColor background;
+        QString toolTip;
+    };
+    // Asked for a row of the dataset (its shown index) each time one of its
+    // cells is drawn or hovered; none leaves the row plain.
+    using RowDecorator = std::function<std::optional<RowDecoration>(const Dataset &dataset, int row)>;
+
     explicit DatasetModel(QObject *parent = nullptr);
 
     void setDataSource(DataSource *source);
@@ -33,6 +46,8 @@ class DatasetModel : public QAbstractTableModel
     int markerRow() const { return m_markerRow; }
     static QString markerText(DatasetState state);
 
+    void setRowDecorator(RowDecorator decorator);
+
   private:
     void reset();
     void insertRow(int index);
@@ -50,4 +65,5 @@ class DatasetModel : public QAbstractTableModel
     int m_shift = 0;
     int m_markerRow = -1;
     DatasetState m_markerState = DatasetState::Inactive;
+    RowDecorator m_decorator;
 };

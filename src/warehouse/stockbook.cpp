@@ -1,0 +1,121 @@
+#include "stockbook.h"
+
+#include "connection.h"
+#include "errors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+double number(const QVariant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// Runs `sql` with `binds` on the program's connection, ready for next().
+QSqlQuery run(Connection *c, const QString &sql, const QVariantList &binds = {})
+{
+    c->ensureOpen();
+    QSqlQuery q(c->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw c->failure(databaseMessage(q.lastError()), sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(c->dialect().toStorage(v));
+    if (!q.exec())
+        throw c->failure(databaseMessage(q.lastError()), sql);
+    return q;
+}
+} // namespace
+
+namespace StockBook
+{
+
+Card readCard(Connection *c, const QVariant &key)
+{
+    Card card;
+    card.key = key;
+    {
+        const QString sql = QStringLiteral("SELECT Наименование_мат_средств, Ед_измерения, Всего_имеется, "
+                                           "МинимальныйМаксимальный_нормт_запас "
+                                           "FROM матсредства WHERE Код = ?");
+        QSqlQuery q = run(c, sql, {key});
+        if (!q.next())
+            throw DatasetError(
+                QStringLiteral("матсредства"),
+                QStringLiteral("Материальное средство не найдено: его удалил другой пользователь"));
+        card.name = q.value(0).toString();
+        card.unit = q.value(1).toString();
+        card.storedTotal = q.value(2);
+        card.minimum = q.value(3);
+    }
+    // Undated movements go last whatever the database does with NULL in ORDER BY.
+    const QString sql =
+        QStringLiteral("SELECT Дата_записи, Наименование_документа, Номер_документа, "
+                       "Поставщик_или_получатель, Прибыло, Убыло "
+                       "FROM склад WHERE Код_наименования_матсредств = ? "
+                       "ORDER BY CASE WHEN Дата_записи IS NULL THEN 1 ELSE 0 END, Дата_записи, Код_записи");
+    QSqlQuery q = run(c, sql, {key});
+    double balance = 0;
+    while (q.next()) {
+        CardLine line;
+        line.date = q.value(0);
+        line.document = q.value(1).toString();
+        line.number = q.value(2).toString();
+        line.party = q.value(3).toString();
+        line.arrived = q.value(4);
+        line.left = q.value(5);
+        balance += number(line.arrived) - number(line.left);
+        line.balance = balance;
+        card.lines.push_back(line);
+    }
+    card.computedTotal = balance;
+    return card;
+}
+
+Check readCheck(Connection *c)
+{
+    const QString sql = QStringLiteral(
+        "SELECT m.Код, m.Наименование_мат_средств, m.Всего_имеется, m.МинимальныйМаксимальный_нормт_запас, "
+        "COALESCE(s.moved, 0) FROM матсредства m "
+        "LEFT JOIN (SELECT Код_наименования_матсредств AS item, "
+        "SUM(COALESCE(Прибыло, 0) - COALESCE(Убыло, 0)) AS moved FROM склад "
+        "GROUP BY Код_наименования_матсредств) s ON s.item = m.Код "
+        "ORDER BY m.Наименование_мат_средств, m.Код");
+    QSqlQuery q = run(c, sql);
+    Check check;
+    while (q.next()) {
+        CheckRow row;
+        row.key = q.value(0);
+        row.name = q.value(1).toString();
+        row.storedTotal = q.value(2);
+        row.minimum = q.value(3);
+        row.computedTotal = number(q.value(4));
+        if (!totalsAgree(row.storedTotal, row.computedTotal))
+            check.mismatched.push_back(row);
+        if (shortfall(row.storedTotal, row.minimum))
+            check.belowMinimum.push_back(row);
+    }
+    return check;
+}
+
+bool totalsAgree(const QVariant &stored, double computed)
+{
+    const double s = number(stored);
+    return std::abs(s - computed) <= 1e-9 * std::max({1.0, std::abs(s), std::abs(computed)});
+}
+
+std::optional<double> shortfall(const QVariant &stored, const QVariant &minimum)
+{
+    if (minimum.isNull())
+        return std::nullopt;
+    const double gap = number(minimum) - number(stored);
+    if (gap <= 0)
+        return std::nullopt;
+    return gap;
+}
+
+} // namespace StockBook
