@@ -20,6 +20,7 @@ class TestDuplicates : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<Startup> m_startup;
     QStringList m_failures;
+    QString m_user, m_password;
 
     TForm1 *form() { return m_startup->windows().Form1; }
     TDataModule2 *dm() { return m_startup->windows().DataModule2; }
@@ -69,8 +70,12 @@ class TestDuplicates : public QObject
         m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного, дата_отравления) "
                    "VALUES (12, 2, 'Петров Пётр', '2024-03-10 00:00:00')");
         m_db->advanceKeys();
-        m_startup = std::make_unique<Startup>([](QString &user, QString &) {
-            user = QStringLiteral("desk");
+        // The desk's own account: on PostgreSQL a role with the desk's rights.
+        m_password = TestDb::generatePassword();
+        m_user = m_db->createRole(QStringLiteral("desk"), m_password);
+        m_startup = std::make_unique<Startup>([this](QString &user, QString &password) {
+            user = m_user;
+            password = m_password;
             return true;
         });
         QVERIFY(m_startup->create());
