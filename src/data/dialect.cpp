@@ -273,6 +273,12 @@ QString SqliteDialect::withinMillisecond(const QString &column) const
     return QStringLiteral("julianday(%1) BETWEEN julianday(?) AND julianday(?)").arg(column);
 }
 
+QString SqliteDialect::withinPeriod(const QString &column) const
+{
+    // julianday reads every form of date SQLite knows, not only ours.
+    return QStringLiteral("julianday(%1) >= julianday(?) AND julianday(%1) < julianday(?)").arg(column);
+}
+
 QString SqliteDialect::noMoment(const QString &column) const
 {
     // A text that is no date reads as an empty date, here as in the driver.
@@ -302,6 +308,11 @@ QString PostgresDialect::withinMillisecond(const QString &column) const
 {
     // The driver cuts the microseconds off: the stored moment lies within
     // the millisecond read, never in the next.
+    return QStringLiteral("%1 >= CAST(? AS timestamp) AND %1 < CAST(? AS timestamp)").arg(column);
+}
+
+QString PostgresDialect::withinPeriod(const QString &column) const
+{
     return QStringLiteral("%1 >= CAST(? AS timestamp) AND %1 < CAST(? AS timestamp)").arg(column);
 }
 

@@ -57,6 +57,11 @@ class SqlDialect
     // of a message ("В тексте запроса есть …"); empty when it would.
     QString statementTextFault(QStringView sql) const;
 
+    // A condition that holds while the stored date in `column` lies at or
+    // after the first bound moment and before the second, whatever form
+    // another program stored it in.
+    virtual QString withinPeriod(const QString &column) const = 0;
+
     virtual QString dateLiteral(const QDateTime &dt) const = 0;
     // Column names as the server reports them, quoted. Table names are the
     // program's own and stay bare, so the server folds them as in statements.
@@ -100,6 +105,7 @@ class SqliteDialect : public SqlDialect
 {
   public:
     QString name() const override { return QStringLiteral("SQLite"); }
+    QString withinPeriod(const QString &column) const override;
     QString dateLiteral(const QDateTime &dt) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup(int lockWaitMs) const override;
@@ -121,6 +127,7 @@ class PostgresDialect : public SqlDialect
 {
   public:
     QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString withinPeriod(const QString &column) const override;
     QString dateLiteral(const QDateTime &dt) const override;
     QString insertStatement(const QString &table, const QStringList &columns,
                             const QString &key) const override;

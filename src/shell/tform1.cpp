@@ -140,8 +140,51 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
         *d.edit = e;
         ++row;
     }
+    // A notice, not a dialog: the case is stored already, and the desk may
+    // well be right to store it.
+    DuplicateNotice = new QFrame(central);
+    DuplicateNotice->setObjectName(QStringLiteral("DuplicateNotice"));
+    DuplicateNotice->setFrameShape(QFrame::StyledPanel);
+    {
+        QPalette pal = DuplicateNotice->palette();
+        pal.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
+        pal.setColor(QPalette::WindowText, QColor(0x5c, 0x40, 0x00));
+        DuplicateNotice->setPalette(pal);
+        DuplicateNotice->setAutoFillBackground(true);
+    }
+    DuplicateLabel = new QLabel(DuplicateNotice);
+    DuplicateLabel->setObjectName(QStringLiteral("DuplicateLabel"));
+    DuplicateLabel->setWordWrap(true);
+    DuplicateLabel->setTextFormat(Qt::PlainText);
+    DuplicateShowButton = new QPushButton(QStringLiteral("Показать"), DuplicateNotice);
+    DuplicateShowButton->setObjectName(QStringLiteral("DuplicateShowButton"));
+    DuplicateShowButton->setAccessibleName(DuplicateShowButton->text());
+    DuplicateCloseButton = new QPushButton(QStringLiteral("×"), DuplicateNotice);
+    DuplicateCloseButton->setObjectName(QStringLiteral("DuplicateCloseButton"));
+    DuplicateCloseButton->setAccessibleName(QStringLiteral("Скрыть сообщение"));
+    DuplicateCloseButton->setToolTip(DuplicateCloseButton->accessibleName());
+    DuplicateCloseButton->setFlat(true);
+    DuplicateCloseButton->setFixedWidth(DuplicateCloseButton->sizeHint().height());
+    {
+        auto *nl = new QHBoxLayout(DuplicateNotice);
+        nl->setContentsMargins(8, 4, 4, 4);
+        nl->addWidget(DuplicateLabel, 1);
+        nl->addWidget(DuplicateShowButton, 0, Qt::AlignVCenter);
+        nl->addWidget(DuplicateCloseButton, 0, Qt::AlignVCenter);
+    }
+    DuplicateNotice->hide();
+    connect(DuplicateShowButton, &QPushButton::clicked, this,
+            [this] { Guard::run([this] { DuplicateShowButtonClick(); }); });
+    connect(DuplicateCloseButton, &QPushButton::clicked, this,
+            [this] { Guard::run([this] { DuplicateCloseButtonClick(); }); });
+    editGrid->addWidget(DuplicateNotice, row, 0, 1, 2);
+
     editGrid->setColumnStretch(0, 1);
-    editGrid->setRowStretch(row, 1);
+    editGrid->setRowStretch(row + 1, 1);
+
+    m_duplicates = new DuplicateCaseWatch(this);
+    connect(m_duplicates, &DuplicateCaseWatch::found, this, &TForm1::showDuplicate);
+    connect(m_duplicates, &DuplicateCaseWatch::notFound, this, &TForm1::hideDuplicate);
 
     DBNavigator1 = new DBNavigator(central);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -382,6 +425,74 @@ void TForm1::attachDataModule(TDataModule2 *dm)
     DBNavigator1->setDataSource(dm->DataSource1);
     DBGrid2->setDataSource(dm->DataSource3);
     DBNavigator2->setDataSource(dm->DataSource3);
+    m_duplicates->setDataset(dm->ADOTable1);
+}
+
+namespace
+{
+// The row of `ds` whose `field` holds `value`; -1 when it holds none.
+int rowHolding(const Dataset *ds, const QString &field, const QVariant &value)
+{
+    const int f = ds->isActive() ? ds->fieldIndex(field) : -1;
+    if (f < 0 || value.isNull())
+        return -1;
+    const QString wanted = value.toString();
+    for (int i = 0; i < ds->recordCount(); ++i)
+        if (ds->rowValue(i, f).toString() == wanted)
+            return i;
+    return -1;
+}
+
+QString duplicateText(const DuplicateCase &c)
+{
+    const QString diagnosis = c.diagnosisName.isEmpty()
+                                  ? QStringLiteral("с кодом %1").arg(c.diagnosis.toString())
+                                  : QStringLiteral("«%1»").arg(c.diagnosisName);
+    return QStringLiteral("Похожий случай уже есть в базе: %1, дата отравления %2, диагноз %3.")
+        .arg(c.patient, Dataset::displayText(c.poisoned), diagnosis);
+}
+} // namespace
+
+void TForm1::showDuplicate(const DuplicateCase &stored)
+{
+    m_duplicate = stored;
+    DuplicateLabel->setText(duplicateText(stored));
+    DuplicateShowButton->setEnabled(true);
+    DuplicateNotice->show();
+    fitPicture();
+}
+
+void TForm1::hideDuplicate()
+{
+    m_duplicate.reset();
+    DuplicateNotice->hide();
+    fitPicture();
+}
+
+void TForm1::DuplicateShowButtonClick()
+{
+    if (!m_duplicate || !m_dm)
+        return;
+    const DuplicateCase c = *m_duplicate;
+    Dataset *list = m_dm->ADOTable2;
+    const int d = rowHolding(list, QStringLiteral("ID"), c.diagnosis);
+    // The move settles a pending case first, as every move of the list does.
+    if (d >= 0)
+        list->moveTo(d);
+    Dataset *cases = m_dm->ADOTable1;
+    const int r = d < 0 ? -1 : rowHolding(cases, QStringLiteral("Код_записи"), c.key);
+    if (r < 0) {
+        DuplicateLabel->setText(duplicateText(c) +
+                                QStringLiteral(" Среди записей, загруженных в регистр, его нет."));
+        DuplicateShowButton->setEnabled(false);
+        return;
+    }
+    cases->moveTo(r);
+}
+
+void TForm1::DuplicateCloseButtonClick()
+{
+    hideDuplicate();
 }
 
 void TForm1::Button1Click()

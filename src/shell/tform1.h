@@ -1,6 +1,9 @@
 #pragma once
 
+#include "duplicatecase.h"
+
 #include <QMainWindow>
+#include <optional>
 
 class DBEdit;
 class DBGrid;
@@ -28,6 +31,11 @@ class TForm1 : public QMainWindow
     DBGrid *DBGrid1;
     DBEdit *DBEdit1, *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9,
         *DBEdit10, *DBEdit11;
+    // Under the editors while the case just stored may repeat a stored one.
+    QFrame *DuplicateNotice;
+    QLabel *DuplicateLabel;
+    QPushButton *DuplicateShowButton;
+    QPushButton *DuplicateCloseButton;
     DBNavigator *DBNavigator1;
     QPushButton *Button1;
     QPushButton *Button2;
@@ -68,6 +76,8 @@ class TForm1 : public QMainWindow
     void N12Click();
     void N13Click();
     void N8Click();
+    void DuplicateShowButtonClick();
+    void DuplicateCloseButtonClick();
 
   signals:
     // The user closed the main window and the close prompt let it go: the
@@ -85,10 +95,14 @@ class TForm1 : public QMainWindow
     // The height of a grid showing `rows` rows under its header.
     int rowsHeight(const DBGrid *grid, int rows) const;
     void fitPicture();
+    void showDuplicate(const DuplicateCase &stored);
+    void hideDuplicate();
 
     WindowSet *m_windows;
     TDataModule2 *m_dm = nullptr;
     QVBoxLayout *m_layout;
     QGridLayout *m_editors;
     QVBoxLayout *m_right;
+    DuplicateCaseWatch *m_duplicates;
+    std::optional<DuplicateCase> m_duplicate; // the stored case the notice names
 };

@@ -1,6 +1,9 @@
-// A screenshot of the main window on the demo database, for the README.
+// Screenshots of the main window on the demo database: for the README, and
+// with the notice of a case entered twice.
 // Run by scripts/screenshots under a virtual X server.
 #include "connection.h"
+#include "datamodule2.h"
+#include "dataset.h"
 #include "desklocale.h"
 #include "startup.h"
 #include "testdb.h"
@@ -8,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QPushButton>
 #include <QTest>
 #include <cstdio>
 
@@ -37,5 +42,26 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(path));
+
+    // The same window once a case is entered a second time: the notice
+    // under the editors names the stored one.
+    Dataset *cases = startup.windows().DataModule2->ADOTable1;
+    const QVariant patient = cases->value(QStringLiteral("ФИО_больного"));
+    const QVariant poisoned = cases->value(QStringLiteral("дата_отравления"));
+    cases->append();
+    cases->setValue(QStringLiteral("ФИО_больного"), patient);
+    cases->setValue(QStringLiteral("дата_отравления"), poisoned);
+    f->Button2->click();
+    QTest::qWait(300);
+    if (!f->DuplicateNotice->isVisible()) {
+        std::fprintf(stderr, "no notice of a repeated case\n");
+        return 1;
+    }
+    const QString notice = QDir(out).filePath(QStringLiteral("duplicate-notice.png"));
+    if (!f->grab().save(notice)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(notice));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(notice));
     return 0;
 }
