@@ -17,6 +17,7 @@ check() { # description, then the command that must succeed
     else
         failed=$((failed + 1))
         echo "FAIL: $what"
+        return 1
     fi
 }
 skip() { echo "SKIP: $*"; }
@@ -129,8 +130,8 @@ new_user home1
 export XDG_DATA_HOME=$HOME/data
 mkdir -p "$work/links"
 ln -s "$usr/bin/toxbase-start" "$work/links/toxbase-start"
-check "the first start succeeds" start "$work/links/toxbase-start" "SELECT count(*) FROM T"
-[ "$failed" -eq 0 ] || cat "$work/out" "$PROBE_OUT" 2>/dev/null
+check "the first start succeeds" start "$work/links/toxbase-start" "SELECT count(*) FROM T" ||
+    cat "$work/out" "$PROBE_OUT" 2>/dev/null
 check "the data source is added" grep -q '^\[toxbase\]' "$HOME/.odbc.ini"
 check "the database is in XDG_DATA_HOME" test -s "$XDG_DATA_HOME/toxbase/toxbase.sqlite"
 check "the data source loads the installed extension's copy" \
@@ -178,8 +179,9 @@ else
     TOXBASE_BUILD_DIR=$build "$src/scripts/package" "$work/deb" >"$work/package.log" 2>&1
     check "scripts/package succeeds" test "$?" -eq 0
     deb=$(ls "$work"/deb/toxbase_*.deb 2>/dev/null | head -n 1)
-    check "a package is built" test -n "$deb"
-    [ -n "$deb" ] || cat "$work/package.log"
+    check "a package is built" test -n "$deb" || cat "$work/package.log"
+fi
+if [ -n "${deb:-}" ]; then
     depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
     depends_on() { # package names, separated as dpkg writes them
         local p
@@ -203,6 +205,14 @@ else
         check "the package holds $f" grep -qE " \./$f\$" "$work/contents"
     done
     check "the package's files belong to root" test -z "$(awk '$2 != "root/root"' "$work/contents")"
+    # Every name in Depends is a package apt can satisfy here, as it must on
+    # a clean machine with the Debian archive.
+    if command -v apt-get >/dev/null; then
+        check "apt accepts the package's dependencies" \
+            apt-get -s -o Debug::NoLocking=1 install "$deb" >"$work/apt.log" 2>&1 || cat "$work/apt.log"
+    else
+        skip "apt-get is not installed: dependencies not resolved"
+    fi
     # The packaged tree works as the installed one does.
     dpkg-deb -x "$deb" "$work/unpacked"
     probe "$work/unpacked/usr"
