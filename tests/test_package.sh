@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The installed tree and the Debian package: the files, the desktop entry,
+# and the installed launcher's first start for a new user (data source and
+# demo database made, in the user's folders) and its later starts (left as
+# they are). A probe stands in for the program: it reports what it was given
+# and reads the data source through the driver manager, as the program does.
+#   test_package.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+src=$1 build=$2
+
+passed=0 failed=0
+check() { # description, then the command that must succeed
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $what"
+        return 1
+    fi
+}
+skip() { echo "SKIP: $*"; }
+
+for tool in isql sqlite3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+if ! ls /usr/lib/*/odbc/libsqlite3odbc.so >/dev/null 2>&1; then
+    echo "SKIP: the SQLite3 ODBC driver (libsqliteodbc) is not installed"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_CTYPE=C.UTF-8 # Cyrillic names through isql
+
+# --- the installed tree -------------------------------------------------------
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1
+check "cmake --install succeeds" test "$?" -eq 0
+usr=$work/root/usr
+for f in bin/toxbase bin/toxbase-dbtool bin/toxbase-start; do
+    check "$f is installed and executable" test -x "$usr/$f"
+done
+for f in lib/toxbase/libtbunicode.so share/toxbase/schema.sql share/toxbase/user-setup \
+    share/applications/toxbase.desktop share/icons/hicolor/scalable/apps/toxbase.svg \
+    share/icons/hicolor/64x64/apps/toxbase.png; do
+    check "$f is installed" test -s "$usr/$f"
+done
+check "the installed extension is the one built" cmp -s "$build/db/libtbunicode.so" "$usr/lib/toxbase/libtbunicode.so"
+check "the installed schema is the source's" cmp -s "$src/db/schema.sql" "$usr/share/toxbase/schema.sql"
+# An installed program must not lean on the build tree for its libraries.
+no_build_path() { ! readelf -d "$1" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; }
+if command -v readelf >/dev/null; then
+    for f in bin/toxbase bin/toxbase-dbtool; do
+        check "$f has no library path into the build tree" no_build_path "$usr/$f"
+    done
+else
+    skip "readelf is not installed: library paths not checked"
+fi
+
+desktop=$usr/share/applications/toxbase.desktop
+key() { # the value of a key in the [Desktop Entry] group
+    awk -v key="$1" 'BEGIN { FS = "=" } /^\[/ { g = $0; next }
+        g == "[Desktop Entry]" && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$desktop"
+}
+check "the entry is an application" test "$(key Type)" = Application
+check "the entry is named" test "$(key Name)" = toxbase
+check "the entry is named in Russian" test "$(key 'Name[ru]')" = "База данных отравлений"
+check "the entry has a comment" test -n "$(key Comment)"
+check "the entry has a Russian comment" test -n "$(key 'Comment[ru]')"
+check "the entry is an office database" test "$(key Categories)" = "Office;Database;"
+exec_program=$(key Exec | awk '{ print $1 }')
+check "the entry starts the installed launcher" test -x "$usr/bin/$exec_program" -a "$exec_program" = toxbase-start
+icon=$(key Icon)
+check "the entry's icon is installed as SVG" test -s "$usr/share/icons/hicolor/scalable/apps/$icon.svg"
+check "the entry's icon is installed as PNG" test -s "$usr/share/icons/hicolor/64x64/apps/$icon.png"
+if command -v desktop-file-validate >/dev/null; then
+    check "desktop-file-validate accepts the entry" desktop-file-validate "$desktop"
+else
+    skip "desktop-file-validate is not installed"
+fi
+png_size() { # width and height from the PNG header
+    od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'
+}
+check "the PNG icon is 64x64" test "$(png_size "$usr/share/icons/hicolor/64x64/apps/toxbase.png")" = 64x64
+if command -v python3 >/dev/null; then
+    check "the SVG icon is well-formed" python3 -c 'import sys, xml.etree.ElementTree as e; e.parse(sys.argv[1])' \
+        "$usr/share/icons/hicolor/scalable/apps/toxbase.svg"
+fi
+
+# --- the installed launcher ---------------------------------------------------
+probe() { # puts the probe in the place of the program of the tree under $1
+    rm -f "$1/bin/toxbase"
+    cat >"$1/bin/toxbase" <<'PROBE'
+#!/usr/bin/env bash
+{
+    printf 'ODBCINI=%s\n' "${ODBCINI:-}"
+    printf 'args=%s\n' "$*"
+    printf '%s\n' "$PROBE_SQL" | isql -b -v -d, toxbase
+} >"$PROBE_OUT" 2>&1
+PROBE
+    chmod +x "$1/bin/toxbase"
+}
+export PROBE_OUT=$work/probe
+probe_says() { grep -qxF "$1" "$PROBE_OUT"; }
+probe_count() { grep -E '^[0-9]+$' "$PROBE_OUT" | head -n 1; }
+probe_counts_over() {
+    local n
+    n=$(probe_count)
+    [ -n "$n" ] && [ "$n" -gt "$1" ]
+}
+new_user() { # a home the password database does not know, no system data source
+    export HOME=$work/$1
+    mkdir -p "$HOME"
+    unset ODBCINI XDG_DATA_HOME
+    export ODBCSYSINI=$HOME/sys
+    mkdir -p "$ODBCSYSINI"
+}
+start() { # launcher, the probe's statement
+    rm -f "$PROBE_OUT"
+    PROBE_SQL=$2 "$1" --probe-argument >"$work/out" 2>&1
+}
+
+# First start of a new user, through a link as a menu or PATH may reach it.
+probe "$usr"
+new_user home1
+export XDG_DATA_HOME=$HOME/data
+mkdir -p "$work/links"
+ln -s "$usr/bin/toxbase-start" "$work/links/toxbase-start"
+check "the first start succeeds" start "$work/links/toxbase-start" "SELECT count(*) FROM T" ||
+    cat "$work/out" "$PROBE_OUT" 2>/dev/null
+check "the data source is added" grep -q '^\[toxbase\]' "$HOME/.odbc.ini"
+check "the database is in XDG_DATA_HOME" test -s "$XDG_DATA_HOME/toxbase/toxbase.sqlite"
+check "the data source loads the installed extension's copy" \
+    cmp -s "$usr/lib/toxbase/libtbunicode.so" "$XDG_DATA_HOME/toxbase/libtbunicode.so"
+check "the program is told the file" probe_says "ODBCINI=$HOME/.odbc.ini"
+check "the program gets the arguments" probe_says "args=--probe-argument"
+check "the program reads the demo data" probe_counts_over 250
+
+# A later start leaves the data source and the database as they are.
+marker=pkg-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')
+printf '%s\n' "INSERT INTO T (ФИО_больного) VALUES ('$marker')" |
+    ODBCINI=$HOME/.odbc.ini isql -b toxbase >"$work/isql" 2>&1
+check "a marked case goes in" test "$?" -eq 0
+before=$(md5sum <"$HOME/.odbc.ini")
+check "the second start succeeds" start "$usr/bin/toxbase-start" "SELECT count(*) FROM T WHERE ФИО_больного = '$marker'"
+check "the program finds the marked case" test "$(probe_count)" = 1
+check "the data source file is unchanged" test "$(md5sum <"$HOME/.odbc.ini")" = "$before"
+
+# Without XDG_DATA_HOME the database goes to ~/.local/share; a data source the
+# user has already (here one of a server) is never touched.
+new_user home2
+start "$usr/bin/toxbase-start" "SELECT count(*) FROM T"
+check "the database is in ~/.local/share" test -s "$HOME/.local/share/toxbase/toxbase.sqlite"
+check "the program reads it" probe_counts_over 250
+new_user home3
+cat >"$HOME/.odbc.ini" <<'INI'
+[other]
+Driver=/nowhere/other.so
+
+[toxbase]
+Driver=/nowhere/psqlodbcw.so
+Servername=db.example
+Database=toxbase
+INI
+before=$(md5sum <"$HOME/.odbc.ini")
+start "$usr/bin/toxbase-start" "SELECT 1"
+check "the program is started over an existing data source" probe_says "ODBCINI=$HOME/.odbc.ini"
+check "an existing data source is unchanged" test "$(md5sum <"$HOME/.odbc.ini")" = "$before"
+check "no database is made beside it" test ! -e "$HOME/.local/share/toxbase"
+
+# --- the Debian package -------------------------------------------------------
+if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
+    skip "dpkg-deb or cpack is not installed: no package built"
+else
+    TOXBASE_BUILD_DIR=$build "$src/scripts/package" "$work/deb" >"$work/package.log" 2>&1
+    check "scripts/package succeeds" test "$?" -eq 0
+    deb=$(ls "$work"/deb/toxbase_*.deb 2>/dev/null | head -n 1)
+    check "a package is built" test -n "$deb" || cat "$work/package.log"
+fi
+if [ -n "${deb:-}" ]; then
+    depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
+    depends_on() { # package names, separated as dpkg writes them
+        local p
+        for p in "$@"; do
+            printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/ *(.*//; s/^ *//; s/ *$//' | grep -qx "$p" ||
+                { echo "no $p in Depends: $depends"; return 1; }
+        done
+    }
+    check "the package is toxbase" test "$(dpkg-deb -f "$deb" Package)" = toxbase
+    check "it depends on Qt's ODBC plugin, the driver manager and the SQLite driver" \
+        depends_on libqt6sql6-odbc unixodbc libsqliteodbc sqlite3
+    check "it depends on the fonts" depends_on fonts-liberation
+    check "it depends on the linked libraries" \
+        depends_on libqt6widgets6 libqt6sql6 libqt6charts6 libqt6printsupport6 libodbc2 libodbcinst2
+    depends_on_icu() { printf '%s\n' "$depends" | grep -qE '(^|[ ,|])libicu[0-9]+'; }
+    check "it depends on ICU" depends_on_icu
+    dpkg-deb -c "$deb" >"$work/contents"
+    for f in usr/bin/toxbase usr/bin/toxbase-dbtool usr/bin/toxbase-start usr/lib/toxbase/libtbunicode.so \
+        usr/share/toxbase/schema.sql usr/share/toxbase/user-setup usr/share/applications/toxbase.desktop \
+        usr/share/icons/hicolor/scalable/apps/toxbase.svg usr/share/icons/hicolor/64x64/apps/toxbase.png; do
+        check "the package holds $f" grep -qE " \./$f\$" "$work/contents"
+    done
+    check "the package's files belong to root" test -z "$(awk '$2 != "root/root"' "$work/contents")"
+    # Every name in Depends is a package apt can satisfy here, as it must on
+    # a clean machine with the Debian archive.
+    if command -v apt-get >/dev/null; then
+        check "apt accepts the package's dependencies" \
+            apt-get -s -o Debug::NoLocking=1 install "$deb" >"$work/apt.log" 2>&1 || cat "$work/apt.log"
+    else
+        skip "apt-get is not installed: dependencies not resolved"
+    fi
+    # The packaged tree works as the installed one does.
+    dpkg-deb -x "$deb" "$work/unpacked"
+    probe "$work/unpacked/usr"
+    new_user home4
+    check "the packaged launcher starts" start "$work/unpacked/usr/bin/toxbase-start" "SELECT count(*) FROM T"
+    check "the packaged launcher makes the demo database" probe_counts_over 250
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
