@@ -696,19 +696,20 @@ class TestShell : public QObject
             names << w->objectName();
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         }
-        QCOMPARE(names, QStringList({"Form3",  "Form4",
-                                     "Form5",  "Form6",
-                                     "Form7",  "Form8",
-                                     "Form9",  "Form10",
-                                     "Form11", "Form13",
-                                     "Form14", "Form15",
-                                     "Form16", "Form17",
-                                     "Form19", "Form20",
-                                     "Form22", "Form23",
-                                     "Form24", "Form25",
-                                     "Form26", "Form27",
-                                     "Form28", "Form29",
-                                     "Form31", "StatementHistoryWindow"}));
+        QCOMPARE(names, QStringList({"Form3",           "Form4",
+                                     "Form5",           "Form6",
+                                     "Form7",           "Form8",
+                                     "Form9",           "Form10",
+                                     "Form11",          "Form13",
+                                     "Form14",          "Form15",
+                                     "Form16",          "Form17",
+                                     "Form19",          "Form20",
+                                     "Form22",          "Form23",
+                                     "Form24",          "Form25",
+                                     "Form26",          "Form27",
+                                     "Form28",          "Form29",
+                                     "Form31",          "StatementHistoryWindow",
+                                     "StockCardWindow", "StockCheckWindow"}));
         // The new-item window and the item count leave the warehouse on its
         // last item in name order, the count taken.
         Dataset *items = dm()->ADOQuery3;
@@ -732,19 +733,20 @@ class TestShell : public QObject
         for (QWidget *w : windows)
             names << w->objectName();
         // In their creation order.
-        QCOMPARE(names, (QStringList{"Form3",  "Form4",
-                                     "Form5",  "Form6",
-                                     "Form7",  "Form8",
-                                     "Form9",  "Form10",
-                                     "Form11", "Form13",
-                                     "Form14", "Form15",
-                                     "Form16", "Form17",
-                                     "Form19", "Form20",
-                                     "Form22", "Form23",
-                                     "Form24", "Form25",
-                                     "Form26", "Form27",
-                                     "Form28", "Form29",
-                                     "Form31", "StatementHistoryWindow"}));
+        QCOMPARE(names, (QStringList{"Form3",           "Form4",
+                                     "Form5",           "Form6",
+                                     "Form7",           "Form8",
+                                     "Form9",           "Form10",
+                                     "Form11",          "Form13",
+                                     "Form14",          "Form15",
+                                     "Form16",          "Form17",
+                                     "Form19",          "Form20",
+                                     "Form22",          "Form23",
+                                     "Form24",          "Form25",
+                                     "Form26",          "Form27",
+                                     "Form28",          "Form29",
+                                     "Form31",          "StatementHistoryWindow",
+                                     "StockCardWindow", "StockCheckWindow"}));
         windows.prepend(f);
         for (QWidget *w : windows) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);

@@ -226,6 +226,10 @@ class TestWindows : public QObject
                                           << "N8" << true;
         QTest::newRow("statement history") << "StatementHistoryWindow"
                                            << "NServiceHistory" << true;
+        QTest::newRow("stock card") << "StockCardWindow"
+                                    << "NServiceStockCard" << true;
+        QTest::newRow("stock check") << "StockCheckWindow"
+                                     << "NServiceStockCheck" << true;
     }
 
     void opensOnScreen()
