@@ -1,5 +1,5 @@
 // Screenshots of the main window on the demo database: for the README, and
-// with the notice of a case entered twice.
+// with the notice of a case entered twice, and with the «Сервис» menu open.
 // Run by scripts/screenshots under a virtual X server.
 #include "connection.h"
 #include "datamodule2.h"
@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 
@@ -43,6 +46,23 @@ int main(int argc, char **argv)
     }
     std::printf("%s\n", qPrintable(path));
 
+    // The «Сервис» menu dropped down over the window. A menu is a window of
+    // its own, so the screen is taken rather than the main window.
+    QMenuBar *bar = f->menuBar();
+    const QRect item = bar->actionGeometry(f->N15->menuAction());
+    f->N15->popup(bar->mapToGlobal(item.bottomLeft()));
+    if (!QTest::qWaitForWindowExposed(f->N15))
+        return 1;
+    QTest::qWait(300);
+    const QRect area = f->frameGeometry();
+    const QString menu = QDir(out).filePath(QStringLiteral("service-menu.png"));
+    if (!f->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height() / 2).save(menu)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(menu));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(menu));
+    f->N15->hide();
+
     // The same window once a case is entered a second time: the notice
     // under the editors names the stored one.
     Dataset *cases = startup.windows().DataModule2->ADOTable1;
@@ -63,5 +83,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(notice));
+
     return 0;
 }
