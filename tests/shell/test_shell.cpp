@@ -687,6 +687,25 @@ class TestShell : public QObject
         QVERIFY(f->N1->menuAction()->shortcut().isEmpty());
     }
 
+    // Every window start-up makes besides the main window, in creation order.
+    static QStringList windowsInTheirOrder()
+    {
+        return {"Form3",           "Form4",
+                "Form5",           "Form6",
+                "Form7",           "Form8",
+                "Form9",           "Form10",
+                "Form11",          "Form13",
+                "Form14",          "Form15",
+                "Form16",          "Form17",
+                "Form19",          "Form20",
+                "Form22",          "Form23",
+                "Form24",          "Form25",
+                "Form26",          "Form27",
+                "Form28",          "Form29",
+                "Form31",          "StatementHistoryWindow",
+                "StockCardWindow", "StockCheckWindow"};
+    }
+
     void windowsAreMadeInTheirOrder()
     {
         TForm1 *f = start();
@@ -696,20 +715,7 @@ class TestShell : public QObject
             names << w->objectName();
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         }
-        QCOMPARE(names, QStringList({"Form3",           "Form4",
-                                     "Form5",           "Form6",
-                                     "Form7",           "Form8",
-                                     "Form9",           "Form10",
-                                     "Form11",          "Form13",
-                                     "Form14",          "Form15",
-                                     "Form16",          "Form17",
-                                     "Form19",          "Form20",
-                                     "Form22",          "Form23",
-                                     "Form24",          "Form25",
-                                     "Form26",          "Form27",
-                                     "Form28",          "Form29",
-                                     "Form31",          "StatementHistoryWindow",
-                                     "StockCardWindow", "StockCheckWindow"}));
+        QCOMPARE(names, windowsInTheirOrder());
         // The new-item window and the item count leave the warehouse on its
         // last item in name order, the count taken.
         Dataset *items = dm()->ADOQuery3;
@@ -733,20 +739,7 @@ class TestShell : public QObject
         for (QWidget *w : windows)
             names << w->objectName();
         // In their creation order.
-        QCOMPARE(names, (QStringList{"Form3",           "Form4",
-                                     "Form5",           "Form6",
-                                     "Form7",           "Form8",
-                                     "Form9",           "Form10",
-                                     "Form11",          "Form13",
-                                     "Form14",          "Form15",
-                                     "Form16",          "Form17",
-                                     "Form19",          "Form20",
-                                     "Form22",          "Form23",
-                                     "Form24",          "Form25",
-                                     "Form26",          "Form27",
-                                     "Form28",          "Form29",
-                                     "Form31",          "StatementHistoryWindow",
-                                     "StockCardWindow", "StockCheckWindow"}));
+        QCOMPARE(names, windowsInTheirOrder());
         windows.prepend(f);
         for (QWidget *w : windows) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
