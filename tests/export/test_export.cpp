@@ -206,18 +206,17 @@ class TestExport : public QObject
                                         "\xEF\xBB\xBF"
                                         "Код_записи;Дата_записи;Наименование_документа;Номер_документа;"
                                         "Прибыло;Убыло;Примечание\r\n"
-                                        "1;05.03.2024 00:00:00;\"Накладная; приход\";\"№ \"\"12\"\"\";12,5;;"
+                                        "1;05.03.2024;\"Накладная; приход\";\"№ \"\"12\"\"\";12,5;;"
                                         "\"строка 1\nстрока 2\"\r\n"
                                         "2;06.03.2024 14:07:09;Акт;;1234567;0,25;\r\n"
                                         "3;;Требование\tцеха;;;3;\"склад \"\"Б\"\"\"\r\n");
         // A column moved and one hidden: the file has the grid's columns.
-        QTest::newRow("moved and hidden")
-            << true
-            << QByteArray("\xEF\xBB\xBF"
-                          "Примечание;Код_записи;Дата_записи;Прибыло;Убыло\r\n"
-                          "\"строка 1\nстрока 2\";1;05.03.2024 00:00:00;12,5;\r\n"
-                          ";2;06.03.2024 14:07:09;1234567;0,25\r\n"
-                          "\"склад \"\"Б\"\"\";3;;;3\r\n");
+        QTest::newRow("moved and hidden") << true
+                                          << QByteArray("\xEF\xBB\xBF"
+                                                        "Примечание;Код_записи;Дата_записи;Прибыло;Убыло\r\n"
+                                                        "\"строка 1\nстрока 2\";1;05.03.2024;12,5;\r\n"
+                                                        ";2;06.03.2024 14:07:09;1234567;0,25\r\n"
+                                                        "\"склад \"\"Б\"\"\";3;;;3\r\n");
     }
     void csvBytes()
     {
@@ -232,7 +231,11 @@ class TestExport : public QObject
         const QString path = m_dir->filePath("движение.csv");
         answerSave(path);
         grid().saveCsvAction()->trigger();
-        QCOMPARE(readAll(path), expected);
+        const QByteArray bytes = readAll(path);
+        // A time of midnight is shown as the date alone, and so written.
+        // The text first, for a readable difference; then every byte.
+        QCOMPARE(QString::fromUtf8(bytes), QString::fromUtf8(expected));
+        QCOMPARE(bytes, expected);
         QCOMPARE(ds().currentIndex(), 1);
         QCOMPARE(ds().state(), DatasetState::Browse);
         // The question starts where the documents go, then where the last file went.
