@@ -153,6 +153,32 @@ class TestExport : public QObject
 
     // ---- copying
 
+    // A right click inside the selected block keeps it, and «Копировать»
+    // of the menu takes the block.
+    void menuCopiesBlockRightClickedIn()
+    {
+        clickCell(0, 1);
+        clickCell(1, 2, Qt::ShiftModifier);
+        const QPoint at = grid().visualRect(cell(0, 2)).center();
+        QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, at);
+        QTimer::singleShot(0, this, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            const QList<QAction *> actions = menu->actions();
+            menu->close();
+            for (QAction *a : actions)
+                if (a->text() == QStringLiteral("Копировать"))
+                    a->trigger();
+        });
+        QApplication::clipboard()->clear();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, grid().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid().viewport(), &e);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Дата_записи\tНаименование_документа\n"
+                                                                   "05.03.2024\tНакладная; приход\n"
+                                                                   "06.03.2024 14:07:09\tАкт\n"));
+    }
+
     void copiesCurrentRowWithoutSelection()
     {
         clickCell(1, 2);
