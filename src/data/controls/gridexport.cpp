@@ -4,6 +4,7 @@
 #include "dbgrid.h"
 #include "errors.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSaveFile>
@@ -15,26 +16,28 @@ namespace GridExport
 {
 namespace
 {
-QString quoted(const QString &text)
+// Appends `text` to `out` as one field, quoted and its quotes doubled when it
+// holds a quote, a line break or `separator`. Straight into the caller's
+// buffer: a file of a million rows makes no string of its own per field.
+void appendField(QString &out, QStringView text, char16_t separator)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
+    const auto special = [separator](QChar c) {
+        const char16_t u = c.unicode();
+        return u == separator || u == u'"' || u == u'\n' || u == u'\r';
+    };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        out += text;
+        return;
     }
     out += u'"';
-    return out;
-}
-
-bool holdsAny(const QString &text, QStringView chars)
-{
-    for (QChar c : text)
-        if (chars.contains(c))
-            return true;
-    return false;
+    qsizetype from = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
+        out += text.sliced(from, quote + 1 - from);
+        out += u'"';
+        from = quote + 1;
+    }
+    out += text.sliced(from);
+    out += u'"';
 }
 
 QString titleOf(const DatasetModel &model, int column)
@@ -60,14 +63,14 @@ QList<int> shownColumns(const QTableView &grid)
     return columns;
 }
 
-QString tsvField(const QString &text)
+void appendTsvField(QString &out, QStringView text)
 {
-    return holdsAny(text, u"\t\r\n\"") ? quoted(text) : text;
+    appendField(out, text, u'\t');
 }
 
-QString csvField(const QString &text)
+void appendCsvField(QString &out, QStringView text)
 {
-    return holdsAny(text, u";\"\r\n") ? quoted(text) : text;
+    appendField(out, text, u';');
 }
 
 QString copyText(const DBGrid &grid)
@@ -108,7 +111,7 @@ QString copyText(const DBGrid &grid)
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             out += u'\t';
-        out += tsvField(titleOf(*model, columns[i]));
+        appendTsvField(out, titleOf(*model, columns[i]));
     }
     out += u'\n';
     for (int row : rows) {
@@ -120,7 +123,7 @@ QString copyText(const DBGrid &grid)
             const int c = columns[i];
             // Cells of a ragged selection left out stay empty, so the others keep their places.
             if (c < fields && (onlyCurrent || selection.contains(model->index(row, c))))
-                out += tsvField(ds->rowDisplayText(row, c));
+                appendTsvField(out, ds->rowDisplayText(row, c));
         }
         out += u'\n';
     }
@@ -137,37 +140,57 @@ bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         cannotWrite(path, file.errorString());
-    QString line;
-    auto writeLine = [&] {
-        line += QLatin1String("\r\n");
-        if (file.write(line.toUtf8()) < 0)
+    // Many lines are gathered in one buffer and go to the file as UTF-8 in
+    // large blocks; line by line, converting and writing cost more than the
+    // lines themselves. Blocks end at line ends.
+    constexpr qsizetype BlockChars = 1 << 17;
+    QString text;
+    text.reserve(BlockChars + 4096);
+    auto flush = [&] {
+        if (file.write(text.toUtf8()) < 0)
             cannotWrite(path, file.errorString());
-        line.clear();
+        text.resize(0); // keeps the capacity
     };
-    file.write("\xEF\xBB\xBF", 3);
+    auto endLine = [&] {
+        text += QLatin1String("\r\n");
+        if (text.size() >= BlockChars)
+            flush();
+    };
+    text += QChar(0xFEFF); // the byte order mark, by which spreadsheets know UTF-8
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
-            line += u';';
-        line += csvField(titleOf(*model, columns[i]));
+            text += u';';
+        appendCsvField(text, titleOf(*model, columns[i]));
     }
-    writeLine();
-    const int rows = ds ? ds->recordCount() : 0;
-    for (int row = 0; row < rows; ++row) {
-        if (row % 1024 == 0 && !keepGoing(row)) {
-            file.cancelWriting();
-            return false;
-        }
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i)
-                line += u';';
-            line += csvField(ds->rowDisplayText(row, columns[i]));
-        }
-        writeLine();
-    }
-    if (!keepGoing(rows)) {
+    endLine();
+    // Asking (the progress dialog repaints and takes events) is dear: at the
+    // start, then about ten times a second, and at the end.
+    constexpr int RowsBetweenLooks = 256;
+    constexpr qint64 AskEveryMs = 100;
+    QElapsedTimer sinceAsked;
+    const auto ask = [&](int row) {
+        sinceAsked.start();
+        if (keepGoing(row))
+            return true;
         file.cancelWriting();
         return false;
+    };
+    const int rows = ds ? ds->recordCount() : 0;
+    if (rows > 0 && !ask(0))
+        return false;
+    for (int row = 0; row < rows; ++row) {
+        if (row % RowsBetweenLooks == 0 && row > 0 && sinceAsked.elapsed() >= AskEveryMs && !ask(row))
+            return false;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                text += u';';
+            appendCsvField(text, ds->rowDisplayText(row, columns[i]));
+        }
+        endLine();
     }
+    flush();
+    if (!ask(rows))
+        return false;
     if (!file.commit())
         cannotWrite(path, file.errorString());
     return true;

@@ -17,12 +17,13 @@ namespace GridExport
 // The logical columns the grid shows, in the order it shows them.
 QList<int> shownColumns(const QTableView &grid);
 
-// A value as one tab-separated field: quoted, quotes doubled, when it holds
-// a tab, a line break or a quote, as spreadsheets read pasted text.
-QString tsvField(const QString &text);
-// A value as one CSV field: quoted, quotes doubled, when it holds ';', a
-// quote or a line break.
-QString csvField(const QString &text);
+// Appends a value to `out` as one tab-separated field: quoted, quotes
+// doubled, when it holds a tab, a line break or a quote, as spreadsheets
+// read pasted text.
+void appendTsvField(QString &out, QStringView text);
+// Appends a value to `out` as one CSV field: quoted, quotes doubled, when it
+// holds ';', a quote or a line break.
+void appendCsvField(QString &out, QStringView text);
 
 // The selected cells, or the current row when the selection is no more than
 // the current cell, under a line of the column titles; empty without rows.
