@@ -42,6 +42,40 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
 }
+
+// The fields of a CSV file as a spreadsheet reads it: ';' between fields,
+// CRLF between records, quoted fields with their quotes doubled.
+QList<QStringList> parseCsv(QStringView text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c != u'"')
+                field += c;
+            else if (i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else
+                quoted = false;
+        } else if (c == u'"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == u';') {
+            record << std::exchange(field, {});
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            record << std::exchange(field, {});
+            records << std::exchange(record, {});
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field); // a last record without its line end
+    return records;
+}
 } // namespace
 
 class TestExport : public QObject
@@ -279,6 +313,64 @@ class TestExport : public QObject
         const QString text = QString::fromUtf8(readAll(path));
         QVERIFY(text.contains(';' + cell(1, 1).data().toString() + ';'));
         QVERIFY(text.contains(';' + cell(0, 4).data().toString() + ';'));
+    }
+
+    // A register of thousands of rows goes out in several blocks: read back,
+    // the file holds every cell's text once and in order, whatever a block
+    // boundary falls on (quotes, line breaks, two-byte letters).
+    void longFileReadsBackAsTheGrid()
+    {
+        constexpr int Extra = 6000;
+        QStringList values;
+        for (int i = 0; i < Extra; ++i)
+            values << QStringLiteral(
+                          "(%1, %2, 'Накладная; № %1', '\"%3\"', %4, NULL, 'склад %5\nполка \"%1\"')")
+                          .arg(100 + i)
+                          .arg(i % 7 ? QStringLiteral("'2024-03-%1 0%2:1%3:00'")
+                                           .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                           .arg(i % 10)
+                                           .arg(i % 6)
+                                     : QStringLiteral("NULL"))
+                          .arg(QString(i % 40 + 1, QChar(u'ж')))
+                          .arg(i * 0.25)
+                          .arg(QString(i % 23, QChar(u'ё')));
+        m_db->exec(QStringLiteral("INSERT INTO склад (Код_записи, Дата_записи, Наименование_документа, "
+                                  "Номер_документа, Прибыло, Убыло, Примечание) VALUES ") +
+                   values.join(u','));
+        ds().close();
+        ds().open();
+        grid().updateNow();
+        const int rows = ds().recordCount();
+        QCOMPARE(rows, Extra + 3);
+        const QString path = m_dir->filePath("склад.csv");
+        QList<int> asked;
+        QVERIFY(GridExport::writeCsv(grid(), path, [&asked](int row) {
+            asked << row;
+            return true;
+        }));
+        // The progress goes forward and ends at the last row.
+        QVERIFY(!asked.isEmpty());
+        QVERIFY(std::is_sorted(asked.begin(), asked.end()));
+        QCOMPARE(asked.last(), rows);
+
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QString text = QString::fromUtf8(bytes.sliced(3));
+        QVERIFY2(text.size() > 600000, "too short to go out in several blocks");
+        const QList<QStringList> records = parseCsv(text);
+        QCOMPARE(records.size(), rows + 1);
+        const int columns = grid().model()->columnCount();
+        QStringList titles;
+        for (int c = 0; c < columns; ++c)
+            titles << grid().model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(records.first(), titles);
+        for (int r = 0; r < rows; ++r) {
+            QStringList shown;
+            for (int c = 0; c < columns; ++c)
+                shown << cell(r, c).data().toString();
+            QCOMPARE(records[r + 1], shown);
+        }
     }
 
     void cancelLeavesNoFile_data()
