@@ -6,24 +6,70 @@
 #include "fieldtext.h"
 #include "fieldvalidator.h"
 #include "gridcelldelegate.h"
+#include "gridexport.h"
 #include "guard.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScopedValueRollback>
+#include <QStandardPaths>
+
+namespace
+{
+QString askSavePathInDialog(QWidget *parent, const QString &caption, const QString &folder,
+                            const QString &filter)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setObjectName(QStringLiteral("SaveCsvDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// Where the last file was saved, for the next question in this session;
+// at first the documents folder, as for the reports' files.
+QString &lastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString saveFolder()
+{
+    if (!lastSaveFolder().isEmpty())
+        return lastSaveFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+} // namespace
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), m_link(new DataLink(this)), m_model(new DatasetModel(this)),
-      m_delegate(new GridCellDelegate(this))
+      m_delegate(new GridCellDelegate(this)), m_copyAction(new QAction(QStringLiteral("Копировать"), this)),
+      m_saveCsvAction(new QAction(QStringLiteral("Сохранить как CSV…"), this)),
+      m_askSavePath(askSavePathInDialog)
 {
     setAccessibleName(QStringLiteral("Таблица данных"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A block of cells (Shift, Ctrl) can be selected to be copied.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::DoubleClicked);
@@ -59,6 +105,11 @@ DBGrid::DBGrid(QWidget *parent)
     });
     m_focusLink = connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
     m_link->setPendingTextSource(this);
+
+    m_copyAction->setObjectName(QStringLiteral("GridCopy"));
+    m_saveCsvAction->setObjectName(QStringLiteral("GridSaveCsv"));
+    connect(m_copyAction, &QAction::triggered, this, &DBGrid::copyToClipboard);
+    connect(m_saveCsvAction, &QAction::triggered, this, &DBGrid::saveAsCsv);
 }
 
 DBGrid::~DBGrid()
@@ -83,6 +134,62 @@ DataSource *DBGrid::dataSource() const
 void DBGrid::updateNow()
 {
     m_link->flushUpdate();
+}
+
+void DBGrid::setSavePathQuestion(SavePathQuestion ask)
+{
+    m_askSavePath = ask ? std::move(ask) : SavePathQuestion(askSavePathInDialog);
+}
+
+// ---- taking the rows elsewhere
+
+void DBGrid::contextMenuEvent(QContextMenuEvent *e)
+{
+    updateNow();
+    Dataset *ds = m_link->activeDataset();
+    m_copyAction->setEnabled(ds && !ds->isEmpty());
+    m_saveCsvAction->setEnabled(ds != nullptr);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("GridMenu"));
+    menu.addAction(m_copyAction);
+    menu.addAction(m_saveCsvAction);
+    menu.exec(e->globalPos());
+    e->accept();
+}
+
+void DBGrid::copyToClipboard()
+{
+    updateNow();
+    const QString text = GridExport::copyText(*this);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void DBGrid::saveAsCsv()
+{
+    if (!m_link->activeDataset())
+        return;
+    // A copy: the question may replace itself while it runs.
+    const SavePathQuestion ask = m_askSavePath;
+    const QString path = ask(this, QStringLiteral("Сохранить как CSV"), saveFolder(),
+                             QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"));
+    // The question ran an event loop: look the dataset up again.
+    Dataset *ds = m_link->activeDataset();
+    if (path.isEmpty() || !ds)
+        return;
+    lastSaveFolder() = QFileInfo(path).absolutePath();
+    QProgressDialog progress(QStringLiteral("Сохранение строк в файл «%1»…").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Отмена"), 0, ds->recordCount(), this);
+    progress.setObjectName(QStringLiteral("SaveCsvProgress"));
+    progress.setWindowTitle(QStringLiteral("Сохранить как CSV"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    Guard::run([&] {
+        GridExport::writeCsv(*this, path, [&progress](int rows) {
+            progress.setValue(rows);
+            return !progress.wasCanceled();
+        });
+    });
 }
 
 // ---- following the dataset

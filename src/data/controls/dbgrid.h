@@ -3,8 +3,10 @@
 #include "datasource.h"
 
 #include <QTableView>
+#include <functional>
 #include <optional>
 
+class QAction;
 class DataLink;
 class DataSource;
 class DatasetModel;
@@ -13,7 +15,8 @@ class GridCellDelegate;
 // The rows of a data source's dataset in a table whose current row is the
 // dataset's: clicks and arrow keys move the dataset, typing edits the row in
 // place, Insert inserts, Down on the last row appends, Esc takes back the
-// cell and then the row, Ctrl+Delete deletes after asking.
+// cell and then the row, Ctrl+Delete deletes after asking. Its context menu
+// copies cells for a spreadsheet and saves the rows as a CSV file.
 class DBGrid : public QTableView, public PendingTextSource
 {
     Q_OBJECT
@@ -33,6 +36,19 @@ class DBGrid : public QTableView, public PendingTextSource
     // when it is no value of the field.
     void commitPendingText() override;
 
+    // Asks where to save; an empty path means the user thought better of it.
+    // Tests answer in place of the file dialog.
+    using SavePathQuestion = std::function<QString(QWidget *parent, const QString &caption,
+                                                   const QString &folder, const QString &filter)>;
+    void setSavePathQuestion(SavePathQuestion ask);
+
+    // «Копировать»: the selected cells, or the current row, to the clipboard.
+    void copyToClipboard();
+    // «Сохранить как CSV…»: every row, as the grid shows it, to a file.
+    void saveAsCsv();
+    QAction *copyAction() const { return m_copyAction; }
+    QAction *saveCsvAction() const { return m_saveCsvAction; }
+
     static constexpr int MaxColumnWidth = 320;
     static constexpr int MeasuredRows = 100;
 
@@ -45,6 +61,7 @@ class DBGrid : public QTableView, public PendingTextSource
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyboardSearch(const QString &) override {}
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
   private:
     friend class GridCellDelegate;
@@ -70,4 +87,7 @@ class DBGrid : public QTableView, public PendingTextSource
     bool m_moving = false;   // the dataset is moving to follow it
     QMetaObject::Connection m_focusLink;
     bool m_sizeDue = true;
+    QAction *m_copyAction;
+    QAction *m_saveCsvAction;
+    SavePathQuestion m_askSavePath;
 };

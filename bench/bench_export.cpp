@@ -1,0 +1,173 @@
+// Saving a register grid as CSV, beside a bare walk over the same rows that
+// reads every display text: what the file and its progress cost on top.
+//   bench_export N [--db FILE] [--seed S]
+// The database is made by toxbase-dbtool (--cases N --seed S) in a temporary
+// folder, or in FILE, which is reused (only read) when it exists. The data
+// source is the run's own (ODBCINI, ODBCSYSINI in the temporary folder).
+#include "connection.h"
+#include "datamodule2.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "dbgrid.h"
+#include "desklocale.h"
+#include "utf8locale.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+const QString Dsn = QStringLiteral("toxbase");
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "bench_export: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+// The data source as scripts/run sets it up for a desk, on `file`.
+QString dataSourceEntry(const QString &file)
+{
+    return QStringLiteral("[%1]\nDriver=%2\nDatabase=%3\nTimeout=5000\nStepAPI=1\nJournalMode=WAL\n"
+                          "LoadExt=%4\n")
+        .arg(Dsn, QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), file, QStringLiteral(TOXBASE_TBUNICODE_PATH));
+}
+
+void runDbtool(const QString &odbcIni, const QStringList &fill)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCINI"), odbcIni);
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(TOXBASE_DBTOOL_PATH),
+               QStringList{QStringLiteral("--dsn"), Dsn, QStringLiteral("--schema"),
+                           QStringLiteral(TOXBASE_SCHEMA_PATH)} +
+                   fill);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        fail(QStringLiteral("toxbase-dbtool %1 failed").arg(fill.join(u' ')));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        fail(QStringLiteral("cannot create a temporary folder"));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    ensureUtf8Ctype();
+    useDeskLocale();
+
+    QCommandLineParser args;
+    args.addPositionalArgument(QStringLiteral("N"), QStringLiteral("cases in the register"));
+    args.addOptions({
+        {QStringLiteral("db"), QStringLiteral("database file to make, or to reuse when it exists"),
+         QStringLiteral("FILE")},
+        {QStringLiteral("seed"), QStringLiteral("generator seed for a new database"), QStringLiteral("S"),
+         QStringLiteral("1")},
+    });
+    args.addHelpOption();
+    args.process(app);
+    bool ok = false;
+    const int cases = args.positionalArguments().value(0).toInt(&ok);
+    if (!ok || cases <= 0)
+        args.showHelp(2);
+
+    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("ODBCSYSINI", tmp.path().toLocal8Bit());
+    writeFile(tmp.filePath(QStringLiteral("odbcinst.ini")), QString());
+    const QString file = args.isSet(QStringLiteral("db"))
+                             ? QFileInfo(args.value(QStringLiteral("db"))).absoluteFilePath()
+                             : tmp.filePath(QStringLiteral("register.sqlite"));
+    const QString odbcIni = tmp.filePath(QStringLiteral("odbc.ini"));
+    writeFile(odbcIni, dataSourceEntry(file));
+    qputenv("ODBCINI", odbcIni.toLocal8Bit());
+
+    QElapsedTimer t;
+    if (QFileInfo::exists(file)) {
+        std::printf("database %s reused\n", qPrintable(file));
+    } else {
+        t.start();
+        runDbtool(odbcIni, {QStringLiteral("--cases"), QString::number(cases), QStringLiteral("--seed"),
+                            args.value(QStringLiteral("seed"))});
+        std::printf("database of %d cases made in %.1f s\n", cases, t.elapsed() / 1000.0);
+    }
+    std::fflush(stdout);
+
+    Connection conn(QStringLiteral("ADOConnection1"));
+    conn.setConnectionString(TDataModule2::ConnectionString);
+    conn.openWith(QStringLiteral("desk"), QString());
+    // The register's query as the data module has it.
+    Dataset query(Dataset::Kind::Query, QStringLiteral("ADOQuery1"), &conn);
+    query.addSql(QStringLiteral("SELECT *"));
+    query.addSql(QStringLiteral("FROM T"));
+    query.addSql(
+        QStringLiteral("WHERE (((T.дата_отравления)>#1/12/1977#)) OR (((T.дата_отравления)<#1/12/2008#));"));
+    DataSource source(QStringLiteral("DataSource2"));
+    source.setDataset(&query);
+    t.start();
+    query.open();
+    const int rows = query.recordCount(), fields = query.fieldCount();
+    std::printf("ADOQuery1 opened in %.1f s: %d rows, %d fields\n", t.elapsed() / 1000.0, rows, fields);
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(1000, 600);
+    grid.show();
+    grid.updateNow();
+    query.moveTo(rows / 2);
+    grid.updateNow();
+
+    std::vector<double> walks, saves;
+    qint64 chars = 0, bytes = 0;
+    const QString out = tmp.filePath(QStringLiteral("register.csv"));
+    grid.setSavePathQuestion(
+        [&out](QWidget *, const QString &, const QString &, const QString &) { return out; });
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        qint64 n = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int f = 0; f < fields; ++f)
+                n += query.rowDisplayText(r, f).size();
+        walks.push_back(t.nsecsElapsed() / 1e9);
+        chars = n;
+
+        t.start();
+        grid.saveAsCsv();
+        saves.push_back(t.nsecsElapsed() / 1e9);
+        bytes = QFileInfo(out).size();
+        QFile::remove(out);
+    }
+    if (query.currentIndex() != rows / 2)
+        fail(QStringLiteral("the current row moved"));
+    const double walk = median(walks), save = median(saves);
+    std::printf("save as CSV   %.2f s   bare walk %.2f s   ratio %.2fx   (goal <= 3x; medians of 3; "
+                "%d rows, %.1f M characters read, %.1f MB written)\n",
+                save, walk, walk > 0 ? save / walk : 0.0, rows, chars / 1e6, bytes / 1e6);
+    return 0;
+}

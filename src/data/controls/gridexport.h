@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DBGrid;
+class QTableView;
+
+// A grid's rows as text for other programs: tab-separated for the
+// clipboard, so that a spreadsheet takes it cell by cell, and CSV files the
+// way a Russian-locale spreadsheet opens them (UTF-8 with a byte order mark,
+// ';' between fields, CRLF line ends). Rows are read from the dataset in
+// place: the current row stays where it is.
+namespace GridExport
+{
+// The logical columns the grid shows, in the order it shows them.
+QList<int> shownColumns(const QTableView &grid);
+
+// Appends a value to `out` as one tab-separated field: quoted, quotes
+// doubled, when it holds a tab, a line break or a quote, as spreadsheets
+// read pasted text.
+void appendTsvField(QString &out, QStringView text);
+// Appends a value to `out` as one CSV field: quoted, quotes doubled, when it
+// holds ';', a quote or a line break.
+void appendCsvField(QString &out, QStringView text);
+
+// The selected cells, or the current row when the selection is no more than
+// the current cell, under a line of the column titles; empty without rows.
+QString copyText(const DBGrid &grid);
+
+// Writes every row of the grid's dataset to `path`, the titles first.
+// keepGoing is asked now and then with the number of rows written; false
+// stops, and the file is left as it was. Returns false when stopped; throws
+// TbError, the file named, when it cannot be written.
+bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(int rows)> &keepGoing);
+} // namespace GridExport
