@@ -2,6 +2,7 @@
 
 #include "datamodule2.h"
 #include "errordisplay.h"
+#include "epidemiccurvewindow.h"
 #include "errors.h"
 #include "guard.h"
 #include "tform1.h"
@@ -88,6 +89,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new TForm28(dm); },
             [](TDataModule2 *dm) { return new TForm29(dm); },
             [](TDataModule2 *dm) { return new TForm31(dm); },
+            [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
         };
         for (const auto &make : factories) {
             QWidget *w = make(m_set.DataModule2);
