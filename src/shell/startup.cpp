@@ -1,8 +1,8 @@
 #include "startup.h"
 
 #include "datamodule2.h"
-#include "errordisplay.h"
 #include "epidemiccurvewindow.h"
+#include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
 #include "tform1.h"
