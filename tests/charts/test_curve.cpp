@@ -291,7 +291,7 @@ class TestCurve : public QObject
         w.TopSpin->setValue(1);
         QTest::mouseClick(w.BuildButton, Qt::LeftButton);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-        QCOMPARE(w.table().weeks, (QStringList{"2004-W18", "2004-W19", "2004-W20", "2004-W21", "2004-W22"}));
+        QCOMPARE(w.table().weeks, (QStringList{"2004-W18", "2004-W19", "2004-W20", "2004-W21", "2004-W22", "2004-W23"}));
         const auto series = w.Chart->chart()->series();
         QCOMPARE(series.size(), 1);
         auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
@@ -299,7 +299,7 @@ class TestCurve : public QObject
         QCOMPARE(bars->count(), 2);
         QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("первый"));
         QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("прочие"));
-        QCOMPARE(bars->barSets()[0]->count(), 5);
+        QCOMPARE(bars->barSets()[0]->count(), 6);
         QCOMPARE(bars->barSets()[0]->at(1), 2.0);
         QCOMPARE(bars->barSets()[1]->at(3), 1.0);
 
@@ -314,7 +314,8 @@ class TestCurve : public QObject
                                          "2004-W19;2;0;2\r\n"
                                          "2004-W20;0;0;0\r\n"
                                          "2004-W21;0;1;1\r\n"
-                                         "2004-W22;0;0;0\r\n"));
+                                         "2004-W22;0;0;0\r\n"
+                                         "2004-W23;0;0;0\r\n"));
 
         // A period that ends before it starts is refused and the chart kept.
         w.EndEdit->setText(QStringLiteral("5/1/2004"));
