@@ -35,38 +35,64 @@ QSqlQuery run(Connection *c, const QString &sql, const QVariantList &binds)
     return q;
 }
 
-// The week and diagnosis of every group of cases, with its size.
+// The day and diagnosis of every group of cases, with its size; the
+// diagnosis is null throughout without the split.
 struct Group {
-    QString week;
+    QDate day;
     QVariant code;
     int cases;
 };
 
-QList<Group> groups(Connection *c, const QDate &from, const QDate &to)
+QDate dayOf(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+qlonglong single(Connection *c, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = run(c, sql, binds);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The database counts the cases per day (a few thousand groups over years);
+// the days are folded into weeks here, which spares the database a week's
+// number worked out of every row.
+QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDiagnosis)
 {
     const QString where =
         QStringLiteral("T.дата_отравления >= %1 AND T.дата_отравления < %1").arg(boundMoment(c));
+    const SqlDialect &d = c->dialect();
+    const QVariantList bounds{d.toStorage(from.startOfDay()), d.toStorage(to.startOfDay())};
     QString sql;
     if (isPostgres(c)) {
+        sql = QStringLiteral("SELECT CAST(T.дата_отравления AS date), %1, COUNT(*) FROM T WHERE ")
+                  .arg(byDiagnosis ? QStringLiteral("T.Код_болезни") : QStringLiteral("NULL")) +
+              where + QStringLiteral(" GROUP BY 1, 2");
+    } else if (!byDiagnosis) {
+        // Grouped by the moment itself the index on the date is read in its
+        // order, with no sorting of the rows and no visit to the table; only
+        // the distinct moments are then sorted into days.
         sql =
-            QStringLiteral("SELECT to_char(T.дата_отравления, 'IYYY-\"W\"IW') AS wk, T.Код_болезни, COUNT(*) "
+            QStringLiteral("SELECT date(m), NULL, SUM(n) FROM (SELECT T.дата_отравления AS m, COUNT(*) AS n "
                            "FROM T WHERE ") +
-            where + QStringLiteral(" GROUP BY 1, 2");
+            where + QStringLiteral(" GROUP BY T.дата_отравления) AS s GROUP BY date(m)");
     } else {
-        // strftime's %W counts weeks from the first Monday, not as ISO does:
-        // the week is the one of its Thursday, whose year is the week's year
-        // and whose day of the year gives the week's number.
-        sql = QStringLiteral("SELECT strftime('%Y', thu) || '-W' || "
-                             "printf('%02d', (CAST(strftime('%j', thu) AS INTEGER) + 6) / 7), code, COUNT(*) "
-                             "FROM (SELECT date(T.дата_отравления, '-3 days', 'weekday 4') AS thu, "
-                             "T.Код_болезни AS code FROM T WHERE ") +
-              where + QStringLiteral(") AS s WHERE thu IS NOT NULL GROUP BY thu, code");
+        // The diagnosis is only in the table's rows. Reached through the
+        // index on the date they are read in no order, about ten times the
+        // cost of a row of a plain scan: past a tenth of the table the scan
+        // is the cheaper way.
+        const qlonglong inPeriod = single(c, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where, bounds);
+        const qlonglong all = single(c, QStringLiteral("SELECT COUNT(*) FROM T"), {});
+        sql = QStringLiteral("SELECT date(T.дата_отравления), T.Код_болезни, COUNT(*) FROM T%1 WHERE ")
+                  .arg(inPeriod * 10 > all ? QStringLiteral(" NOT INDEXED") : QString()) +
+              where + QStringLiteral(" GROUP BY 1, 2");
     }
-    const SqlDialect &d = c->dialect();
-    QSqlQuery q = run(c, sql, {d.toStorage(from.startOfDay()), d.toStorage(to.startOfDay())});
+    QSqlQuery q = run(c, sql, bounds);
     QList<Group> out;
     while (q.next())
-        out.append({q.value(0).toString(), q.value(1), q.value(2).toInt()});
+        out.append({dayOf(q.value(0)), q.value(1), q.value(2).toInt()});
     return out;
 }
 
@@ -126,10 +152,9 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 {
     Table t;
     t.weeks = weeksBetween(from, to.addDays(-1));
-    QHash<QString, int> weekIndex;
-    for (int i = 0; i < t.weeks.size(); ++i)
-        weekIndex.insert(t.weeks[i], i);
-    const QList<Group> found = groups(connection, from, to);
+    const QList<Group> found = groups(connection, from, to, top > 0);
+    // The weeks run from the Monday of the first one.
+    const QDate firstMonday = from.addDays(1 - from.dayOfWeek());
 
     // The diagnoses that lead the period; a case of no diagnosis is never one.
     QStringList leading;
@@ -164,18 +189,18 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
         }
     }
     for (const Group &g : found) {
-        const auto at = weekIndex.constFind(g.week);
-        if (at == weekIndex.constEnd())
+        const qint64 at = g.day.isValid() ? firstMonday.daysTo(g.day) / 7 : -1;
+        if (at < 0 || at >= t.weeks.size())
             continue; // cannot happen for a case inside the period
         if (top <= 0) {
-            t.counts[0][*at] += g.cases;
+            t.counts[0][at] += g.cases;
             continue;
         }
         const qsizetype s = g.code.isNull() ? -1 : leading.indexOf(g.code.toString());
         if (s < 0)
-            rest[*at] += g.cases;
+            rest[at] += g.cases;
         else
-            t.counts[s][*at] += g.cases;
+            t.counts[s][at] += g.cases;
     }
     if (top > 0 && std::any_of(rest.cbegin(), rest.cend(), [](int n) { return n > 0; })) {
         t.series << QStringLiteral("прочие");
