@@ -1,5 +1,8 @@
 // The epidemic curve at size: «Построить» over a period that holds every
-// case, until the chart is drawn, beside the bare grouping statement.
+// case, until the chart is drawn, beside the counting alone and two
+// references run in the same process: the cases of the period merely counted
+// (what reading the date's index costs at least) and the weeks worked out of
+// every row by the database, as the curve once counted them.
 //   bench_curve FILE
 // FILE is an existing toxbase SQLite database (made by toxbase-dbtool); it is
 // opened read-only. The data source is one of the run's own (ODBCINI,
@@ -62,6 +65,33 @@ QDate dateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
+// The machine's load averages (1, 5, 15 minutes), for reading the figures.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// Seconds for one run of `sql` with the period's bounds, every row read.
+double statement(Connection &c, const QString &sql, const QDate &from, const QDate &to)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(QStringLiteral("cannot prepare %1").arg(sql));
+    q.addBindValue(c.dialect().toStorage(from.startOfDay()));
+    q.addBindValue(c.dialect().toStorage(to.startOfDay()));
+    if (!q.exec())
+        fail(QStringLiteral("cannot run %1").arg(sql));
+    while (q.next()) {
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,6 +144,20 @@ int main(int argc, char **argv)
     w.StartEdit->setText(typed(first));
     w.EndEdit->setText(typed(last.addDays(1)));
 
+    std::printf("load average at the start %s\n", qPrintable(load()));
+
+    const QString period = QStringLiteral("T.дата_отравления >= ? AND T.дата_отравления < ?");
+    const QString counted = QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + period;
+    const QString perRow =
+        QStringLiteral("SELECT strftime('%Y', thu) || '-W' || "
+                       "printf('%02d', (CAST(strftime('%j', thu) AS INTEGER) + 6) / 7), code, COUNT(*) "
+                       "FROM (SELECT date(T.дата_отравления, '-3 days', 'weekday 4') AS thu, "
+                       "T.Код_болезни AS code FROM T WHERE ") +
+        period + QStringLiteral(") AS s WHERE thu IS NOT NULL GROUP BY thu, code");
+    std::printf("reference: the period's cases counted %.3f s, the week of every row %.3f s\n",
+                statement(connection, counted, first, last.addDays(1)),
+                statement(connection, perRow, first, last.addDays(1)));
+
     QElapsedTimer t;
     for (bool split : {false, true}) {
         w.ByDiagnosesBox->setChecked(split);
@@ -138,5 +182,6 @@ int main(int argc, char **argv)
                     split ? "split by 5 diagnoses" : "one series", counted, qlonglong(w.table().weeks.size()),
                     median(bare), median(drawn));
     }
+    std::printf("load average at the end %s\n", qPrintable(load()));
     return 0;
 }

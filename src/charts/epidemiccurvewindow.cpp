@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "guard.h"
+#include "pointchart.h"
 #include "queryrunner.h"
 #include "waitcursor.h"
 #include "windowplacement.h"
@@ -13,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -33,8 +36,19 @@ QString typedDate(const QDate &d)
     return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
 }
 
-// At most this many week labels under the bars: more would run together.
-constexpr int MaxWeekLabels = 13;
+// The weeks between two labels under the bars: a week, a fortnight, four
+// or eight weeks, a quarter, half a year, then whole years.
+int labelStep(qreal weekWidth, qreal labelWidth)
+{
+    for (int k : {1, 2, 4, 8, 13, 26})
+        if (k * weekWidth >= labelWidth)
+            return k;
+    // Years by 1, 2 or 5 times a power of ten.
+    for (int years = 1;; years *= 10)
+        for (int m : {1, 2, 5})
+            if (m * years * 52 * weekWidth >= labelWidth || m * years >= 1000)
+                return m * years * 52;
+}
 
 } // namespace
 
@@ -96,6 +110,8 @@ EpidemicCurveWindow::EpidemicCurveWindow(Connection *connection, QWidget *parent
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->legend()->setAlignment(Qt::AlignRight);
+    // How many week labels fit depends on the bars' width.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { labelWeeks(); });
 
     NoteEdit = new QLineEdit(QStringLiteral("Примечание"), this);
     NoteEdit->setObjectName(QStringLiteral("NoteEdit"));
@@ -197,28 +213,61 @@ void EpidemicCurveWindow::draw()
     chart->addSeries(series);
     chart->legend()->setVisible(m_table.series.size() > 1);
 
-    // Weeks by number along the bars, a label under every few of them.
+    // The weeks along the bars, a label under every few of them.
     auto *weeks = new QCategoryAxis;
     weeks->setObjectName(QStringLiteral("WeekAxis"));
     weeks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const int n = int(m_table.weeks.size());
     weeks->setRange(-0.5, std::max(n, 1) - 0.5);
-    const int step = std::max(1, (n + MaxWeekLabels - 1) / MaxWeekLabels);
-    for (int w = 0; w < n; w += step)
-        weeks->append(m_table.weeks[w], w);
-    weeks->setLabelsAngle(n > 1 ? -45 : 0);
     weeks->setGridLineVisible(false);
+    // Cases are whole: ticks on whole numbers, about eight steps at most.
     auto *cases = new QValueAxis;
     cases->setObjectName(QStringLiteral("CaseAxis"));
     cases->setLabelFormat(QStringLiteral("%d"));
-    const int top = sums.isEmpty() ? 0 : *std::max_element(sums.cbegin(), sums.cend());
-    cases->setRange(0, std::max(top, 1));
-    cases->applyNiceNumbers();
+    const int top = std::max(1, sums.isEmpty() ? 0 : *std::max_element(sums.cbegin(), sums.cend()));
+    const double step = wholeTickStep(top);
+    cases->setRange(0, std::ceil(top / step) * step);
+    cases->setTickType(QValueAxis::TicksDynamic);
+    cases->setTickAnchor(0);
+    cases->setTickInterval(step);
     cases->setMinorTickCount(0);
     chart->addAxis(weeks, Qt::AlignBottom);
     chart->addAxis(cases, Qt::AlignLeft);
     series->attachAxis(weeks);
     series->attachAxis(cases);
+    labelWeeks();
+}
+
+void EpidemicCurveWindow::labelWeeks()
+{
+    QChart *chart = Chart->chart();
+    auto *weeks = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    const int n = int(m_table.weeks.size());
+    if (!weeks || n == 0)
+        return;
+    // Before the first layout the view's width stands in for the bars'.
+    const qreal width = chart->plotArea().width() > 0 ? chart->plotArea().width() : Chart->width() * 0.7;
+    const QFontMetricsF metrics(weeks->labelsFont());
+    // Labels upright and whole, a space of two digits between neighbours.
+    const qreal label = metrics.horizontalAdvance(m_table.weeks.first() + QStringLiteral("00"));
+    const qreal weekWidth = width / n;
+    const int k = labelStep(weekWidth, label);
+    // A label sticking out past the bars would be hidden by the axis; the
+    // first and last few weeks may go without one.
+    QList<int> labelled;
+    for (int w = 0; w < n; w += k)
+        if ((w + 0.5) * weekWidth >= label / 2 && (n - w - 0.5) * weekWidth >= label / 2)
+            labelled << w;
+    QStringList wanted;
+    for (int w : std::as_const(labelled))
+        wanted << m_table.weeks[w];
+    if (wanted == weeks->categoriesLabels())
+        return; // a change would lay the chart out again
+    const QStringList old = weeks->categoriesLabels();
+    for (const QString &l : old)
+        weeks->remove(l);
+    for (int w : std::as_const(labelled))
+        weeks->append(m_table.weeks[w], w);
 }
 
 void EpidemicCurveWindow::PrintButtonClick()

@@ -49,6 +49,8 @@ class EpidemicCurveWindow : public QWidget
 
   private:
     void draw();
+    // Puts a label under every few weeks, as many as the bars' width holds.
+    void labelWeeks();
 
     Connection *m_connection;
     EpidemicCurve::Table m_table;

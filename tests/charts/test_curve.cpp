@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QStackedBarSeries>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
 #include <climits>
 #include <memory>
@@ -73,6 +74,38 @@ class TestCurve : public QObject
         c->ensureOpen();
         return EpidemicCurve::count(c, from, to, top);
     }
+    // The values the axis puts a tick and a label at.
+    static QList<double> ticks(const QValueAxis *axis)
+    {
+        QList<double> out;
+        if (axis->tickType() == QValueAxis::TicksDynamic) {
+            const double step = axis->tickInterval(), anchor = axis->tickAnchor();
+            if (step <= 0)
+                return out;
+            for (double v = anchor + std::ceil((axis->min() - anchor) / step) * step; v <= axis->max() + 1e-9;
+                 v += step)
+                out << v;
+        } else {
+            for (int i = 0; i < axis->tickCount(); ++i)
+                out << axis->min() + i * (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+        }
+        return out;
+    }
+    // The window built over `from` .. `to`, laid out as on screen.
+    void build(EpidemicCurveWindow &w, const QString &from, const QString &to)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.StartEdit->setText(from);
+        w.EndEdit->setText(to);
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        // The layout, and the labels that follow the bars' width.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(w.Chart->chart()->plotArea().width() > 0);
+    }
+
     // The counts of one series by week label, the empty weeks left out.
     static QMap<QString, int> nonEmpty(const EpidemicCurve::Table &t, int series)
     {
@@ -291,7 +324,8 @@ class TestCurve : public QObject
         w.TopSpin->setValue(1);
         QTest::mouseClick(w.BuildButton, Qt::LeftButton);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-        QCOMPARE(w.table().weeks, (QStringList{"2004-W18", "2004-W19", "2004-W20", "2004-W21", "2004-W22", "2004-W23"}));
+        QCOMPARE(w.table().weeks,
+                 (QStringList{"2004-W18", "2004-W19", "2004-W20", "2004-W21", "2004-W22", "2004-W23"}));
         const auto series = w.Chart->chart()->series();
         QCOMPARE(series.size(), 1);
         auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
@@ -327,6 +361,93 @@ class TestCurve : public QObject
         QTest::mouseClick(w.BuildButton, Qt::LeftButton);
         QCOMPARE(m_told.size(), 2);
         QCOMPARE(w.table().total(), 3);
+    }
+
+    // Cases are whole: the count axis has ticks on whole numbers only, from
+    // none, by steps of 1, 2 or 5 times a power of ten, up to just past the
+    // busiest week.
+    void caseAxisTicks_data()
+    {
+        QTest::addColumn<int>("most");
+        for (int most : {1, 2, 3, 7, 13, 48})
+            QTest::addRow("%d in a week", most) << most;
+    }
+    void caseAxisTicks()
+    {
+        QFETCH(int, most);
+        QList<Case> cases(most, {code(1), "2004-05-05 10:00:00"});
+        cases.append({code(1), "2004-05-12 10:00:00"});
+        insert(cases);
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, "5/1/2004", "6/1/2004");
+        QCOMPARE(w.table().total(), most + 1);
+        auto *axis = qobject_cast<QValueAxis *>(w.Chart->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->objectName(), QStringLiteral("CaseAxis"));
+        const QList<double> at = ticks(axis);
+        QVERIFY2(at.size() >= 2 && at.size() <= 9, qPrintable(QString::number(at.size())));
+        QCOMPARE(at.first(), 0.0);
+        const double step = at[1] - at[0];
+        const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double digit = step / decade;
+        QVERIFY2(std::abs(digit - 1) < 1e-9 || std::abs(digit - 2) < 1e-9 || std::abs(digit - 5) < 1e-9,
+                 qPrintable(QString::number(step)));
+        for (int i = 0; i < at.size(); ++i) {
+            QCOMPARE(at[i], std::round(at[i]));
+            QCOMPARE(at[i], i * step);
+        }
+        QVERIFY(at.last() >= most);
+        QVERIFY(at.last() - step < most);
+        QCOMPARE(axis->max(), at.last());
+    }
+
+    // The week labels are whole and apart: each one under its own week,
+    // inside the bars' span, clear of its neighbours; every week has one
+    // when the bars are wide, a year has several.
+    void weekLabelsReadable_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("fewest");
+        QTest::newRow("six weeks") << "5/1/2004"
+                                   << "6/1/2004" << 6;
+        QTest::newRow("a year of 53 weeks") << "1/1/2004"
+                                            << "1/1/2005" << 5;
+        QTest::newRow("a year of 52 weeks") << "1/1/2007"
+                                            << "1/1/2008" << 5;
+        QTest::newRow("three years") << "1/1/2003"
+                                     << "1/1/2006" << 3;
+        QTest::newRow("fourteen years") << "1/1/1995"
+                                        << "1/1/2009" << 3;
+    }
+    void weekLabelsReadable()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, fewest);
+        insert({{code(1), "2004-05-05 10:00:00"}});
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, from, to);
+        QChart *chart = w.Chart->chart();
+        auto *axis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->objectName(), QStringLiteral("WeekAxis"));
+        QCOMPARE(axis->labelsAngle(), 0);
+        const QStringList labels = axis->categoriesLabels();
+        QVERIFY2(labels.size() >= fewest, qPrintable(labels.join(u' ')));
+        const QFontMetricsF metrics(axis->labelsFont());
+        const QRectF plot = chart->plotArea();
+        QAbstractSeries *bars = chart->series().first();
+        qreal previousEnd = plot.left();
+        for (const QString &label : labels) {
+            const qreal at = axis->endValue(label);
+            QCOMPARE(w.table().weeks.value(int(at)), label);
+            const qreal x = chart->mapToPosition(QPointF(at, 0), bars).x();
+            const qreal half = metrics.horizontalAdvance(label) / 2;
+            QVERIFY2(x - half >= previousEnd, qPrintable(label));
+            QVERIFY2(x + half <= plot.right(), qPrintable(label));
+            previousEnd = x + half;
+        }
     }
 
     // Without a case before this year the window offers the charts' period.
