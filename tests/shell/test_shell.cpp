@@ -699,7 +699,8 @@ class TestShell : public QObject
         QCOMPARE(names, QStringList({"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",
                                      "Form10", "Form11", "Form13", "Form14", "Form15", "Form16", "Form17",
                                      "Form19", "Form20", "Form22", "Form23", "Form24", "Form25", "Form26",
-                                     "Form27", "Form28", "Form29", "Form31"}));
+                                     "Form27", "Form28", "Form29", "Form31"}) +
+                            QStringList{"EpidemicCurveWindow"});
         // The new-item window and the item count leave the warehouse on its
         // last item in name order, the count taken.
         Dataset *items = dm()->ADOQuery3;
@@ -726,7 +727,8 @@ class TestShell : public QObject
         QCOMPARE(names, (QStringList{"Form3",  "Form4",  "Form5",  "Form6",  "Form7",  "Form8",  "Form9",
                                      "Form10", "Form11", "Form13", "Form14", "Form15", "Form16", "Form17",
                                      "Form19", "Form20", "Form22", "Form23", "Form24", "Form25", "Form26",
-                                     "Form27", "Form28", "Form29", "Form31"}));
+                                     "Form27", "Form28", "Form29", "Form31"} +
+                         QStringList{"EpidemicCurveWindow"}));
         windows.prepend(f);
         for (QWidget *w : windows) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
