@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <climits>
+#include <functional>
 
 const QString ChartPrintSuffix = QStringLiteral(" ...https://toxbase.example.org");
 
@@ -48,12 +49,14 @@ QFont arial(int points, bool italic)
 
 // The page after the job has started: the note, the chart, the note with the
 // suffix.
-void drawPage(QPainter &painter, int w, int h, const QString &note, PointChart *chart)
+using ChartDrawing = std::function<void(QPainter *, const QRect &)>;
+
+void drawPage(QPainter &painter, int w, int h, const QString &note, const ChartDrawing &chart)
 {
     painter.setFont(arial(10, false));
     textOut(painter, 0, 0, note);
     const QRect area(QPoint(w / 5, h / 3), QPoint(w - w / 5 - 1, h - h / 5 - 1));
-    chart->drawInto(&painter, area);
+    chart(&painter, area);
     painter.setFont(arial(12, true));
     textOut(painter, 0, 60, note + ChartPrintSuffix);
 }
@@ -95,18 +98,28 @@ class Rehearsal : public QPaintDevice
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return m_printer.width();
-        case PdmHeight: return m_printer.height();
-        case PdmWidthMM: return m_printer.widthMM();
-        case PdmHeightMM: return m_printer.heightMM();
+        case PdmWidth:
+            return m_printer.width();
+        case PdmHeight:
+            return m_printer.height();
+        case PdmWidthMM:
+            return m_printer.widthMM();
+        case PdmHeightMM:
+            return m_printer.heightMM();
         case PdmDpiX:
-        case PdmPhysicalDpiX: return m_printer.logicalDpiX();
+        case PdmPhysicalDpiX:
+            return m_printer.logicalDpiX();
         case PdmDpiY:
-        case PdmPhysicalDpiY: return m_printer.logicalDpiY();
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmPhysicalDpiY:
+            return m_printer.logicalDpiY();
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
         }
         return 0;
     }
@@ -116,9 +129,7 @@ class Rehearsal : public QPaintDevice
     mutable Engine m_engine;
 };
 
-} // namespace
-
-void PrintChart(const QString &note, PointChart *chart)
+void printPage(const QString &note, const ChartDrawing &chart)
 {
     const ArrowAfterwards cursor;
     QPrinter printer(QPrinter::HighResolution);
@@ -142,5 +153,28 @@ void PrintChart(const QString &note, PointChart *chart)
         throw;
     }
     if (!painter.end())
-        throw TbError(QStringLiteral("Не удалось завершить печать на принтере «%1»").arg(printer.printerName()));
+        throw TbError(
+            QStringLiteral("Не удалось завершить печать на принтере «%1»").arg(printer.printerName()));
+}
+
+} // namespace
+
+void PrintChart(const QString &note, PointChart *chart)
+{
+    printPage(note, [chart](QPainter *painter, const QRect &area) { chart->drawInto(painter, area); });
+}
+
+void PrintChart(const QString &note, QChartView *chart)
+{
+    if (auto *points = qobject_cast<PointChart *>(chart)) {
+        PrintChart(note, points);
+        return;
+    }
+    printPage(note, [chart](QPainter *painter, const QRect &area) {
+        QChart *c = chart->chart();
+        const bool background = c->isBackgroundVisible();
+        c->setBackgroundVisible(false);
+        chart->render(painter, QRectF(area), chart->viewport()->rect(), Qt::IgnoreAspectRatio);
+        c->setBackgroundVisible(background);
+    });
 }

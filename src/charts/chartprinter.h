@@ -3,6 +3,7 @@
 #include <QString>
 
 class PointChart;
+class QChartView;
 
 // The text that follows the note on the second printed line.
 extern const QString ChartPrintSuffix;
@@ -15,3 +16,7 @@ extern const QString ChartPrintSuffix;
 // aborts the job, so nothing of it is printed, and is passed on. The cursor is
 // the arrow afterwards, whatever happened.
 void PrintChart(const QString &note, PointChart *chart);
+
+// The same page with any chart view in the chart's place, drawn as it looks
+// on screen with a plain background left out.
+void PrintChart(const QString &note, QChartView *chart);

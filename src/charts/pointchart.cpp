@@ -55,6 +55,17 @@ constexpr qint64 MsPerDay = 24LL * 60 * 60 * 1000;
 
 } // namespace
 
+double wholeTickStep(double span)
+{
+    double step = 1;
+    while (span / step > 8) {
+        const double decade = std::pow(10.0, std::floor(std::log10(step)));
+        const double digit = step / decade;
+        step = (digit < 1.5 ? 2 : digit < 3.5 ? 5 : 10) * decade;
+    }
+    return step;
+}
+
 // The markers of Series1, drawn over the plot area as the series would draw them.
 class MarkerLayer : public QGraphicsItem
 {
@@ -187,17 +198,11 @@ void PointChart::clearPoints()
 void PointChart::setRanges(double xMin, double xMax, qint64 yMin, qint64 yMax)
 {
     BottomAxis->setRange(xMin, xMax);
-    // The codes are whole numbers: ticks on whole steps of 1, 2 or 5 times a
-    // power of ten, about eight of them, rather than at fractions of the range.
-    double step = 1;
-    while ((xMax - xMin) / step > 8) {
-        const double decade = std::pow(10.0, std::floor(std::log10(step)));
-        const double digit = step / decade;
-        step = (digit < 1.5 ? 2 : digit < 3.5 ? 5 : 10) * decade;
-    }
+    // The codes are whole numbers: ticks on whole steps rather than at
+    // fractions of the range.
     BottomAxis->setTickType(QValueAxis::TicksDynamic);
     BottomAxis->setTickAnchor(0);
-    BottomAxis->setTickInterval(step);
+    BottomAxis->setTickInterval(wholeTickStep(xMax - xMin));
     LeftAxis->setRange(QDateTime::fromMSecsSinceEpoch(yMin), QDateTime::fromMSecsSinceEpoch(yMax));
 }
 

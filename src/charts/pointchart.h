@@ -9,6 +9,10 @@ class QDateTimeAxis;
 class QScatterSeries;
 class QValueAxis;
 
+// The tick step of an axis of whole numbers over `span`: 1, 2 or 5 times a
+// power of ten, the least that keeps to about eight steps.
+double wholeTickStep(double span);
+
 // A chart of one point series bound to a dataset (DBChart1 with its Series1):
 // one red diamond per row at (X field as a number, Y field's date and time).
 // The series is refilled whenever the dataset opens and emptied when it

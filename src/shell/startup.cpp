@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "datamodule2.h"
+#include "epidemiccurvewindow.h"
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
@@ -94,6 +95,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new StatementHistoryWindow(dm->ADOConnection1->history()); },
             [](TDataModule2 *dm) { return new StockCardWindow(dm); },
             [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
+            [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
         };
         for (const auto &make : factories) {
             QWidget *w = make(m_set.DataModule2);

@@ -363,6 +363,15 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
             });
         });
     }
+    N15->addSeparator();
+    {
+        // Cases per week of a period.
+        auto *curve = new QAction(QStringLiteral("Эпидемическая кривая…"), this);
+        curve->setObjectName(QStringLiteral("NServiceEpidemicCurve"));
+        N15->addAction(curve);
+        connect(curve, &QAction::triggered, this,
+                [this] { Guard::run([this] { showWindow(QStringLiteral("EpidemicCurveWindow")); }); });
+    }
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());

@@ -1,6 +1,8 @@
 // Screenshots of the chart windows on a demo database, for docs/screens: each
-// date window as it opens, each chart window after its date window's run.
+// date window as it opens, each chart window after its date window's run,
+// and the epidemic curve.
 // Run by scripts/screenshots.
+#include "epidemiccurvewindow.h"
 #include "shotsession.h"
 #include "tform25.h"
 #include "tform26.h"
@@ -8,6 +10,7 @@
 #include "tform28.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,5 +34,12 @@ int main(int argc, char **argv)
     shots.shoot(&form28, QStringLiteral("form28.png"));
     QTest::mouseClick(form28.Button1, Qt::LeftButton);
     shots.shoot(&form27, QStringLiteral("form27.png"));
+    form27.hide();
+    // The epidemic curve of the proposed year, split by the leading diagnoses.
+    EpidemicCurveWindow curve(dm->ADOConnection1);
+    shots.shoot(&curve, QStringLiteral("epidemic-curve.png"), [&] {
+        curve.ByDiagnosesBox->setChecked(true);
+        QTest::mouseClick(curve.BuildButton, Qt::LeftButton);
+    });
     return shots.exitCode();
 }

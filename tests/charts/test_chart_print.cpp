@@ -3,6 +3,7 @@
 // PDF the queue kept. Skipped when no test queue is running.
 #include "casesfixture.h"
 #include "chartprinter.h"
+#include "epidemiccurvewindow.h"
 #include "errors.h"
 #include "failurelog.h"
 #include "guard.h"
@@ -11,6 +12,8 @@
 #include "tform25.h"
 #include "tform27.h"
 
+#include <QCategoryAxis>
+#include <QChartView>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -153,6 +156,44 @@ class TestChartPrint : public QObject
         QCOMPARE(pages, 1);
         QVERIFY2(text.contains("После сбоя"), qPrintable(text));
         QVERIFY(!text.contains("Не должно быть напечатано"));
+    }
+
+    // The epidemic curve prints as the point charts do: the note, the note
+    // with the suffix, then the chart with its title and its week labels
+    // whole, on one page.
+    void printsTheEpidemicCurve()
+    {
+        CasesFixture f(12); // every third day from 1 January 2003
+        EpidemicCurveWindow w(f.dm()->ADOConnection1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.StartEdit->text(), QString("1/1/2003"));
+        m_told.clear();
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(w.table().total(), 12);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        w.NoteEdit->setText("Кривая за год");
+
+        int pages = 0;
+        const QString text = printAndRead(w.PrintButton, &pages);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(pages, 1);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        const QRegularExpressionMatch firstLine = printcheck::lineOf({"Кривая за год"}).match(text);
+        const QRegularExpressionMatch secondLine =
+            printcheck::lineOf({QString("Кривая за год" + ChartPrintSuffix).trimmed()}).match(text);
+        QVERIFY2(firstLine.hasMatch() && secondLine.hasMatch(), qPrintable(text));
+        QVERIFY(firstLine.capturedStart() < secondLine.capturedStart());
+        const int title = text.indexOf("Число случаев по неделям");
+        QVERIFY2(title > secondLine.capturedEnd(), qPrintable(text));
+        auto *weeks = qobject_cast<QCategoryAxis *>(w.Chart->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(weeks);
+        const QStringList labels = weeks->categoriesLabels();
+        QVERIFY2(labels.size() >= 5, qPrintable(labels.join(u' ')));
+        for (const QString &label : labels)
+            QVERIFY2(text.indexOf(label, title) > title, qPrintable(label + "\n" + text));
     }
 
     // Each print sets its fonts afresh: a second print is the same as the first.

@@ -230,6 +230,8 @@ class TestWindows : public QObject
                                     << "NServiceStockCard" << true;
         QTest::newRow("stock check") << "StockCheckWindow"
                                      << "NServiceStockCheck" << true;
+        QTest::newRow("epidemic curve") << "EpidemicCurveWindow"
+                                        << "NServiceEpidemicCurve" << true;
     }
 
     void opensOnScreen()

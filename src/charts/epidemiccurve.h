@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// The cases of a period counted per ISO 8601 week (weeks start on Monday;
+// week 1 is the one with the year's first Thursday), every week of the period
+// present, cases or none.
+namespace EpidemicCurve
+{
+
+// "2004-W03": the ISO year and week of `day`.
+QString weekLabel(const QDate &day);
+// The labels of every week from the one holding `first` to the one holding
+// `last`, in order.
+QStringList weeksBetween(const QDate &first, const QDate &last);
+
+struct Table {
+    QStringList weeks;
+    // One row per week in each series; one series «Случаи» without the split,
+    // else the leading diagnoses, then «прочие» if any case is left.
+    QStringList series;
+    QList<QList<int>> counts; // [series][week]
+    int total() const;
+};
+
+// The cases with from <= дата_отравления < to (both days at midnight), by the
+// database: one series, or split by the `top` diagnoses with the most cases
+// of the period when `top` > 0. Throws on a failed statement.
+Table count(Connection *connection, const QDate &from, const QDate &to, int top);
+
+// The table as a spreadsheet reads it: UTF-8 with a byte order mark, fields
+// split by ';', a heading line, one line per week.
+QByteArray csv(const Table &table);
+
+// The period the window starts with: the last full calendar year of the cases
+// (the latest year before the current one that has any), as from 1 January
+// to 1 January of the next year; 1/1/2003-1/1/2004 when there is none.
+std::pair<QDate, QDate> defaultPeriod(Connection *connection, const QDate &today);
+
+} // namespace EpidemicCurve

@@ -1,0 +1,296 @@
+#include "epidemiccurvewindow.h"
+
+#include "chartprinter.h"
+#include "connection.h"
+#include "errors.h"
+#include "guard.h"
+#include "pointchart.h"
+#include "queryrunner.h"
+#include "waitcursor.h"
+#include "windowplacement.h"
+
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChartView>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStackedBarSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+QString typedDate(const QDate &d)
+{
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
+// The weeks between two labels under the bars: a week, a fortnight, four
+// or eight weeks, a quarter, half a year, then whole years.
+int labelStep(qreal weekWidth, qreal labelWidth)
+{
+    for (int k : {1, 2, 4, 8, 13, 26})
+        if (k * weekWidth >= labelWidth)
+            return k;
+    // Years by 1, 2 or 5 times a power of ten.
+    for (int years = 1;; years *= 10)
+        for (int m : {1, 2, 5})
+            if (m * years * 52 * weekWidth >= labelWidth || m * years >= 1000)
+                return m * years * 52;
+}
+
+} // namespace
+
+EpidemicCurveWindow::EpidemicCurveWindow(Connection *connection, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_connection(connection)
+{
+    setObjectName(QStringLiteral("EpidemicCurveWindow"));
+    setWindowTitle(QStringLiteral("Эпидемическая кривая"));
+
+    auto dateEdit = [this](const char *name, QLabel *label) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setAccessibleName(label->text());
+        e->setAccessibleDescription(QStringLiteral("ММ/ДД/ГГГГ"));
+        e->setPlaceholderText(QStringLiteral("ММ/ДД/ГГГГ"));
+        label->setBuddy(e);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+        return e;
+    };
+    StartLabel = new QLabel(QStringLiteral("Начальная дата"), this);
+    StartLabel->setObjectName(QStringLiteral("StartLabel"));
+    StartEdit = dateEdit("StartEdit", StartLabel);
+    EndLabel = new QLabel(QStringLiteral("Конечная дата"), this);
+    EndLabel->setObjectName(QStringLiteral("EndLabel"));
+    EndEdit = dateEdit("EndEdit", EndLabel);
+    StartEdit->setText(QStringLiteral("1/1/2003"));
+    EndEdit->setText(QStringLiteral("1/1/2004"));
+
+    ByDiagnosesBox = new QCheckBox(QStringLiteral("По основным диагнозам"), this);
+    ByDiagnosesBox->setObjectName(QStringLiteral("ByDiagnosesBox"));
+    ByDiagnosesBox->setAccessibleName(ByDiagnosesBox->text());
+    TopLabel = new QLabel(QStringLiteral("Число диагнозов"), this);
+    TopLabel->setObjectName(QStringLiteral("TopLabel"));
+    TopSpin = new QSpinBox(this);
+    TopSpin->setObjectName(QStringLiteral("TopSpin"));
+    TopSpin->setRange(1, 20);
+    TopSpin->setValue(5);
+    TopSpin->setAccessibleName(TopLabel->text());
+    TopLabel->setBuddy(TopSpin);
+    TopSpin->setEnabled(false);
+    TopLabel->setEnabled(false);
+    connect(ByDiagnosesBox, &QCheckBox::toggled, TopSpin, &QWidget::setEnabled);
+    connect(ByDiagnosesBox, &QCheckBox::toggled, TopLabel, &QWidget::setEnabled);
+
+    BuildButton = new QPushButton(QStringLiteral("Построить"), this);
+    BuildButton->setObjectName(QStringLiteral("BuildButton"));
+    BuildButton->setAccessibleName(BuildButton->text());
+    BuildButton->setDefault(true);
+
+    Chart = new QChartView(new QChart, this);
+    Chart->setObjectName(QStringLiteral("Chart"));
+    Chart->setAccessibleName(QStringLiteral("Число случаев по неделям"));
+    Chart->setRenderHint(QPainter::Antialiasing);
+    Chart->setMinimumSize(640, 360);
+    QChart *chart = Chart->chart();
+    chart->setTitle(QStringLiteral("Число случаев по неделям"));
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    // How many week labels fit depends on the bars' width.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { labelWeeks(); });
+
+    NoteEdit = new QLineEdit(QStringLiteral("Примечание"), this);
+    NoteEdit->setObjectName(QStringLiteral("NoteEdit"));
+    NoteEdit->setAccessibleName(QStringLiteral("Примечание к печати"));
+    PrintButton = new QPushButton(QStringLiteral("Печать графика"), this);
+    PrintButton->setObjectName(QStringLiteral("PrintButton"));
+    PrintButton->setAccessibleName(PrintButton->text());
+    SaveButton = new QPushButton(QStringLiteral("Сохранить таблицу…"), this);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    SaveButton->setAccessibleName(SaveButton->text());
+
+    auto *period = new QGridLayout;
+    period->addWidget(StartLabel, 0, 0);
+    period->addWidget(EndLabel, 0, 1);
+    period->addWidget(StartEdit, 1, 0);
+    period->addWidget(EndEdit, 1, 1);
+    period->addWidget(ByDiagnosesBox, 1, 2);
+    period->addWidget(TopLabel, 0, 3);
+    period->addWidget(TopSpin, 1, 3);
+    period->addWidget(BuildButton, 1, 4);
+    period->setColumnStretch(5, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(NoteEdit, 1);
+    bottom->addWidget(PrintButton);
+    bottom->addWidget(SaveButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(period);
+    layout->addWidget(Chart, 1);
+    layout->addLayout(bottom);
+
+    setTabOrder(StartEdit, EndEdit);
+    setTabOrder(EndEdit, ByDiagnosesBox);
+    setTabOrder(ByDiagnosesBox, TopSpin);
+    setTabOrder(TopSpin, BuildButton);
+    setTabOrder(BuildButton, NoteEdit);
+    setTabOrder(NoteEdit, PrintButton);
+    setTabOrder(PrintButton, SaveButton);
+
+    resize(960, 640);
+    WindowPlacement::manage(this, WindowPlacement::Place::Centred);
+
+    connect(BuildButton, &QPushButton::clicked, this, [this] { Guard::run([this] { BuildButtonClick(); }); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { Guard::run([this] { PrintButtonClick(); }); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { Guard::run([this] { SaveButtonClick(); }); });
+    draw();
+}
+
+void EpidemicCurveWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_periodSet)
+        return;
+    // The first showing proposes the last full year of the cases; what the
+    // desk types afterwards stays.
+    m_periodSet = true;
+    Guard::run([this] {
+        m_connection->ensureOpen();
+        const auto [from, to] = EpidemicCurve::defaultPeriod(m_connection, QDate::currentDate());
+        StartEdit->setText(typedDate(from));
+        EndEdit->setText(typedDate(to));
+    });
+}
+
+void EpidemicCurveWindow::BuildButtonClick()
+{
+    const QDate from = QueryRunner::parseTypedDate(QueryRunner::StartDate, StartEdit->text());
+    const QDate to = QueryRunner::parseTypedDate(QueryRunner::EndDate, EndEdit->text());
+    if (to <= from)
+        throw TbError(QStringLiteral("Конечная дата должна быть позже начальной: период пуст"));
+    const WaitCursor wait;
+    m_connection->ensureOpen();
+    m_table =
+        EpidemicCurve::count(m_connection, from, to, ByDiagnosesBox->isChecked() ? TopSpin->value() : 0);
+    draw();
+}
+
+void EpidemicCurveWindow::draw()
+{
+    QChart *chart = Chart->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    auto *series = new QStackedBarSeries;
+    series->setBarWidth(0.9);
+    QList<int> sums(m_table.weeks.size(), 0);
+    for (int s = 0; s < m_table.series.size(); ++s) {
+        auto *set = new QBarSet(m_table.series[s]);
+        QList<qreal> values;
+        values.reserve(m_table.weeks.size());
+        for (int w = 0; w < m_table.weeks.size(); ++w) {
+            values << m_table.counts[s][w];
+            sums[w] += m_table.counts[s][w];
+        }
+        set->append(values);
+        series->append(set);
+    }
+    chart->addSeries(series);
+    chart->legend()->setVisible(m_table.series.size() > 1);
+
+    // The weeks along the bars, a label under every few of them.
+    auto *weeks = new QCategoryAxis;
+    weeks->setObjectName(QStringLiteral("WeekAxis"));
+    weeks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int n = int(m_table.weeks.size());
+    weeks->setRange(-0.5, std::max(n, 1) - 0.5);
+    weeks->setGridLineVisible(false);
+    // Cases are whole: ticks on whole numbers, about eight steps at most.
+    auto *cases = new QValueAxis;
+    cases->setObjectName(QStringLiteral("CaseAxis"));
+    cases->setLabelFormat(QStringLiteral("%d"));
+    const int top = std::max(1, sums.isEmpty() ? 0 : *std::max_element(sums.cbegin(), sums.cend()));
+    const double step = wholeTickStep(top);
+    cases->setRange(0, std::ceil(top / step) * step);
+    cases->setTickType(QValueAxis::TicksDynamic);
+    cases->setTickAnchor(0);
+    cases->setTickInterval(step);
+    cases->setMinorTickCount(0);
+    chart->addAxis(weeks, Qt::AlignBottom);
+    chart->addAxis(cases, Qt::AlignLeft);
+    series->attachAxis(weeks);
+    series->attachAxis(cases);
+    labelWeeks();
+}
+
+void EpidemicCurveWindow::labelWeeks()
+{
+    QChart *chart = Chart->chart();
+    auto *weeks = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    const int n = int(m_table.weeks.size());
+    if (!weeks || n == 0)
+        return;
+    // Before the first layout the view's width stands in for the bars'.
+    const qreal width = chart->plotArea().width() > 0 ? chart->plotArea().width() : Chart->width() * 0.7;
+    const QFontMetricsF metrics(weeks->labelsFont());
+    // Labels upright and whole, a space of two digits between neighbours.
+    const qreal label = metrics.horizontalAdvance(m_table.weeks.first() + QStringLiteral("00"));
+    const qreal weekWidth = width / n;
+    const int k = labelStep(weekWidth, label);
+    // A label sticking out past the bars would be hidden by the axis; the
+    // first and last few weeks may go without one.
+    QList<int> labelled;
+    for (int w = 0; w < n; w += k)
+        if ((w + 0.5) * weekWidth >= label / 2 && (n - w - 0.5) * weekWidth >= label / 2)
+            labelled << w;
+    QStringList wanted;
+    for (int w : std::as_const(labelled))
+        wanted << m_table.weeks[w];
+    if (wanted == weeks->categoriesLabels())
+        return; // a change would lay the chart out again
+    const QStringList old = weeks->categoriesLabels();
+    for (const QString &l : old)
+        weeks->remove(l);
+    for (int w : std::as_const(labelled))
+        weeks->append(m_table.weeks[w], w);
+}
+
+void EpidemicCurveWindow::PrintButtonClick()
+{
+    PrintChart(NoteEdit->text(), Chart);
+}
+
+void EpidemicCurveWindow::saveTable(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(EpidemicCurve::csv(m_table)) < 0 || !file.commit())
+        throw TbError(
+            QStringLiteral("Не удалось записать таблицу в файл «%1»: %2").arg(path, file.errorString()));
+}
+
+void EpidemicCurveWindow::SaveButtonClick()
+{
+    if (m_table.weeks.isEmpty())
+        throw TbError(QStringLiteral("Таблица пуста: сначала постройте кривую"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"),
+                                                      QStringLiteral("эпидемическая_кривая.csv"),
+                                                      QStringLiteral("Таблица CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    saveTable(path);
+}

@@ -1,0 +1,475 @@
+// The epidemic curve on a database of known cases, through the real ODBC
+// driver and real widgets on the offscreen platform.
+#include "datamodule2.h"
+#include "epidemiccurve.h"
+#include "epidemiccurvewindow.h"
+#include "failurelog.h"
+#include "guard.h"
+#include "testdb.h"
+
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedBarSeries>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+namespace
+{
+
+struct Case {
+    QVariant code; // null: no diagnosis
+    QString when;  // "yyyy-MM-dd HH:mm:ss"
+};
+
+QVariant code(int c)
+{
+    return c ? QVariant(c) : QVariant(QMetaType(QMetaType::Int));
+}
+
+} // namespace
+
+class TestCurve : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TDataModule2> m_dm;
+    QStringList m_told;
+
+    void insert(const QList<Case> &cases)
+    {
+        TestConnection c(*m_db);
+        QSqlQuery q(c.db());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO T (Код_болезни, дата_отравления) VALUES (?, ?)")));
+        for (const Case &k : cases) {
+            q.addBindValue(k.code);
+            q.addBindValue(k.when);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+    void diagnoses(const QStringList &names)
+    {
+        TestConnection c(*m_db);
+        QSqlQuery q(c.db());
+        for (const QString &n : names) {
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO diagnoz (Название) VALUES (?)")));
+            q.addBindValue(n);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+    EpidemicCurve::Table count(const QDate &from, const QDate &to, int top)
+    {
+        Connection *c = m_dm->ADOConnection1;
+        c->ensureOpen();
+        return EpidemicCurve::count(c, from, to, top);
+    }
+    // The values the axis puts a tick and a label at.
+    static QList<double> ticks(const QValueAxis *axis)
+    {
+        QList<double> out;
+        if (axis->tickType() == QValueAxis::TicksDynamic) {
+            const double step = axis->tickInterval(), anchor = axis->tickAnchor();
+            if (step <= 0)
+                return out;
+            for (double v = anchor + std::ceil((axis->min() - anchor) / step) * step; v <= axis->max() + 1e-9;
+                 v += step)
+                out << v;
+        } else {
+            for (int i = 0; i < axis->tickCount(); ++i)
+                out << axis->min() + i * (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+        }
+        return out;
+    }
+    // The window built over `from` .. `to`, laid out as on screen.
+    void build(EpidemicCurveWindow &w, const QString &from, const QString &to)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.StartEdit->setText(from);
+        w.EndEdit->setText(to);
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        // The layout, and the labels that follow the bars' width.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(w.Chart->chart()->plotArea().width() > 0);
+    }
+
+    // The counts of one series by week label, the empty weeks left out.
+    static QMap<QString, int> nonEmpty(const EpidemicCurve::Table &t, int series)
+    {
+        QMap<QString, int> out;
+        for (int w = 0; w < t.weeks.size(); ++w)
+            if (t.counts[series][w])
+                out.insert(t.weeks[w], t.counts[series][w]);
+        return out;
+    }
+
+  private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
+        m_told.clear();
+        recordFailuresIn(m_told);
+        QStringList reports;
+        m_dm = std::make_unique<TDataModule2>(
+            [](QString &user, QString &password) {
+                user.clear();
+                password.clear();
+                return true;
+            },
+            [&reports](const QString &m) { reports << m; });
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    }
+    void cleanup()
+    {
+        Guard::install({});
+        m_dm.reset();
+        m_db.reset();
+    }
+
+    // The database numbers a case's week as ISO 8601 does, at the edges of
+    // the years too, and so does the C++ side that fills the gaps.
+    void weekAtYearEdges_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("week");
+        QTest::newRow("2004-12-31 Friday") << "2004-12-31 23:59:59"
+                                           << "2004-W53";
+        QTest::newRow("2005-01-02 Sunday") << "2005-01-02 00:00:00"
+                                           << "2004-W53";
+        QTest::newRow("2005-01-03 Monday") << "2005-01-03 00:00:00"
+                                           << "2005-W01";
+        QTest::newRow("2008-12-29 Monday") << "2008-12-29 12:00:00"
+                                           << "2009-W01";
+        QTest::newRow("2010-01-03 Sunday") << "2010-01-03 08:00:00"
+                                           << "2009-W53";
+        QTest::newRow("2004-01-01 Thursday") << "2004-01-01 00:00:00"
+                                             << "2004-W01";
+        QTest::newRow("2003-12-29 Monday") << "2003-12-29 00:00:00"
+                                           << "2004-W01";
+        QTest::newRow("2007-01-01 Monday") << "2007-01-01 00:00:00"
+                                           << "2007-W01";
+        QTest::newRow("2006-01-01 Sunday") << "2006-01-01 00:00:00"
+                                           << "2005-W52";
+        QTest::newRow("2004-01-19 week 4") << "2004-01-19 06:00:00"
+                                           << "2004-W04";
+    }
+    void weekAtYearEdges()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, week);
+        const QDate day = QDate::fromString(when.left(10), Qt::ISODate);
+        QCOMPARE(EpidemicCurve::weekLabel(day), week);
+        insert({{code(1), when}});
+        const auto t = count(day.addDays(-10), day.addDays(10), 0);
+        QCOMPARE(t.series, QStringList{QStringLiteral("Случаи")});
+        QCOMPARE(nonEmpty(t, 0), (QMap<QString, int>{{week, 1}}));
+    }
+
+    // Every week of the period is there, in order, with or without cases;
+    // the start day counts, the end day does not.
+    void everyWeekShown()
+    {
+        insert({{code(1), "2004-01-01 00:00:00"},
+                {code(2), "2004-01-02 10:00:00"},
+                {code(1), "2004-02-20 10:00:00"},
+                {code(1), "2004-12-31 23:00:00"},
+                {code(1), "2005-01-01 00:00:00"},
+                {code(1), "2003-12-31 23:59:59"}});
+        const auto t = count(QDate(2004, 1, 1), QDate(2005, 1, 1), 0);
+        QCOMPARE(t.weeks.size(), 53);
+        for (int w = 0; w < 53; ++w)
+            QCOMPARE(t.weeks[w], QStringLiteral("2004-W%1").arg(w + 1, 2, 10, QLatin1Char('0')));
+        QCOMPARE(t.counts[0].size(), 53);
+        QCOMPARE(nonEmpty(t, 0), (QMap<QString, int>{{"2004-W01", 2}, {"2004-W08", 1}, {"2004-W53", 1}}));
+        QCOMPARE(t.total(), 4);
+
+        // A period without cases still has its weeks, all empty.
+        const auto empty = count(QDate(2006, 3, 1), QDate(2006, 4, 1), 0);
+        QCOMPARE(empty.weeks.first(), QStringLiteral("2006-W09"));
+        QCOMPARE(empty.weeks.last(), QStringLiteral("2006-W13"));
+        QCOMPARE(empty.total(), 0);
+        QCOMPARE(EpidemicCurve::weeksBetween(QDate(2008, 12, 28), QDate(2009, 1, 5)),
+                 (QStringList{"2008-W52", "2009-W01", "2009-W02"}));
+    }
+
+    // The split: the diagnoses with most cases of the period, by name, the
+    // rest (other diagnoses, none, one missing from the list) as «прочие».
+    void stackedByLeadingDiagnoses()
+    {
+        diagnoses({"первый", "второй", "третий", ""});
+        QList<Case> cases;
+        auto add = [&](int c, const char *when, int n) {
+            for (int i = 0; i < n; ++i)
+                cases.append({code(c), QString::fromLatin1(when)});
+        };
+        add(2, "2004-03-01 09:00:00", 3); // 2004-W10
+        add(2, "2004-03-09 09:00:00", 1); // W11
+        add(3, "2004-03-10 09:00:00", 3); // W11
+        add(4, "2004-03-02 09:00:00", 3); // W10, a diagnosis with no name
+        add(1, "2004-03-02 09:00:00", 2); // W10
+        add(0, "2004-03-03 09:00:00", 1); // W10, no diagnosis
+        add(9, "2004-03-17 09:00:00", 1); // W12, not in the list
+        add(1, "2005-03-02 09:00:00", 9); // outside the period
+        insert(cases);
+
+        const auto two = count(QDate(2004, 3, 1), QDate(2004, 4, 1), 2);
+        QCOMPARE(two.series, (QStringList{"второй", "третий", "прочие"}));
+        QCOMPARE(nonEmpty(two, 0), (QMap<QString, int>{{"2004-W10", 3}, {"2004-W11", 1}}));
+        QCOMPARE(nonEmpty(two, 1), (QMap<QString, int>{{"2004-W11", 3}}));
+        QCOMPARE(nonEmpty(two, 2), (QMap<QString, int>{{"2004-W10", 6}, {"2004-W12", 1}}));
+        QCOMPARE(two.total(), 14);
+
+        // 3 and 4 tie at three cases: the lower code first; a nameless one by its code.
+        const auto three = count(QDate(2004, 3, 1), QDate(2004, 4, 1), 3);
+        QCOMPARE(three.series, (QStringList{"второй", "третий", "Диагноз 4", "прочие"}));
+
+        // Every case in a leading diagnosis: nothing is «прочие».
+        const auto all = count(QDate(2005, 1, 1), QDate(2006, 1, 1), 5);
+        QCOMPARE(all.series, QStringList{"первый"});
+        QCOMPARE(all.total(), 9);
+    }
+
+    // The database's counts equal a count here over the same rows.
+    void countsMatchRows()
+    {
+        const QStringList names{"а", "б", "в", "г", "д", "е", "ж"};
+        diagnoses(names);
+        QRandomGenerator rnd(20041231);
+        QList<Case> cases;
+        const QDateTime origin(QDate(2003, 11, 1), QTime(0, 0));
+        for (int i = 0; i < 1500; ++i) {
+            const QDateTime when = origin.addSecs(qint64(rnd.bounded(800 * 24 * 60)) * 60);
+            const int c = int(rnd.bounded(9)); // 0: none, 8: not in the list
+            cases.append({code(c), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        }
+        insert(cases);
+        const QDate from(2004, 1, 1), to(2005, 7, 15);
+        for (int top : {0, 3}) {
+            const auto t = count(from, to, top);
+            QMap<QString, int> mine;
+            QHash<int, int> perCode;
+            int inPeriod = 0;
+            for (const Case &k : std::as_const(cases)) {
+                const QDate d = QDate::fromString(k.when.left(10), Qt::ISODate);
+                if (d < from || d >= to)
+                    continue;
+                ++inPeriod;
+                mine[EpidemicCurve::weekLabel(d)] += 1;
+                if (!k.code.isNull())
+                    perCode[k.code.toInt()] += 1;
+            }
+            QMap<QString, int> theirs;
+            for (int w = 0; w < t.weeks.size(); ++w)
+                for (int s = 0; s < t.series.size(); ++s)
+                    if (t.counts[s][w])
+                        theirs[t.weeks[w]] += t.counts[s][w];
+            QCOMPARE(theirs, mine);
+            QCOMPARE(t.total(), inPeriod);
+            if (top) {
+                QCOMPARE(t.series.size(), 4);
+                QCOMPARE(t.series.last(), QStringLiteral("прочие"));
+                QSet<int> leaders;
+                int least = INT_MAX;
+                for (int s = 0; s < 3; ++s) {
+                    const int c = int(names.indexOf(t.series[s])) + 1;
+                    QVERIFY2(c > 0, qPrintable(t.series[s]));
+                    int sum = 0;
+                    for (int n : t.counts[s])
+                        sum += n;
+                    QCOMPARE(sum, perCode.value(c));
+                    leaders << c;
+                    least = std::min(least, sum);
+                }
+                // No diagnosis left out has more cases than a leading one.
+                for (auto it = perCode.cbegin(); it != perCode.cend(); ++it)
+                    if (!leaders.contains(it.key()))
+                        QVERIFY(it.value() <= least);
+            }
+        }
+    }
+
+    // The window proposes the last full year of the cases, builds the chart
+    // from the typed period and saves the table behind it.
+    void windowBuildsAndSaves()
+    {
+        diagnoses({"первый", "второй"});
+        insert({{code(1), "2004-05-03 10:00:00"},
+                {code(1), "2004-05-04 10:00:00"},
+                {code(2), "2004-05-20 10:00:00"},
+                {code(2), "2002-05-20 10:00:00"}});
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.StartEdit->text(), QStringLiteral("1/1/2004"));
+        QCOMPARE(w.EndEdit->text(), QStringLiteral("1/1/2005"));
+        QCOMPARE(w.TopSpin->value(), 5);
+        QVERIFY(!w.TopSpin->isEnabled());
+
+        w.StartEdit->setText(QStringLiteral("5/1/2004"));
+        w.EndEdit->setText(QStringLiteral("6/1/2004"));
+        w.ByDiagnosesBox->setChecked(true);
+        w.TopSpin->setValue(1);
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(w.table().weeks,
+                 (QStringList{"2004-W18", "2004-W19", "2004-W20", "2004-W21", "2004-W22", "2004-W23"}));
+        const auto series = w.Chart->chart()->series();
+        QCOMPARE(series.size(), 1);
+        auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 2);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("первый"));
+        QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("прочие"));
+        QCOMPARE(bars->barSets()[0]->count(), 6);
+        QCOMPARE(bars->barSets()[0]->at(1), 2.0);
+        QCOMPARE(bars->barSets()[1]->at(3), 1.0);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("кривая.csv"));
+        w.saveTable(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "Неделя;первый;прочие;Всего\r\n"
+                                         "2004-W18;0;0;0\r\n"
+                                         "2004-W19;2;0;2\r\n"
+                                         "2004-W20;0;0;0\r\n"
+                                         "2004-W21;0;1;1\r\n"
+                                         "2004-W22;0;0;0\r\n"
+                                         "2004-W23;0;0;0\r\n"));
+
+        // A period that ends before it starts is refused and the chart kept.
+        w.EndEdit->setText(QStringLiteral("5/1/2004"));
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().contains(QStringLiteral("Конечная дата")), qPrintable(m_told.first()));
+        QCOMPARE(w.table().total(), 3);
+        w.EndEdit->setText(QStringLiteral("13/1/2004"));
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        QCOMPARE(m_told.size(), 2);
+        QCOMPARE(w.table().total(), 3);
+    }
+
+    // Cases are whole: the count axis has ticks on whole numbers only, from
+    // none, by steps of 1, 2 or 5 times a power of ten, up to just past the
+    // busiest week.
+    void caseAxisTicks_data()
+    {
+        QTest::addColumn<int>("most");
+        for (int most : {1, 2, 3, 7, 13, 48})
+            QTest::addRow("%d in a week", most) << most;
+    }
+    void caseAxisTicks()
+    {
+        QFETCH(int, most);
+        QList<Case> cases(most, {code(1), "2004-05-05 10:00:00"});
+        cases.append({code(1), "2004-05-12 10:00:00"});
+        insert(cases);
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, "5/1/2004", "6/1/2004");
+        QCOMPARE(w.table().total(), most + 1);
+        auto *axis = qobject_cast<QValueAxis *>(w.Chart->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->objectName(), QStringLiteral("CaseAxis"));
+        const QList<double> at = ticks(axis);
+        QVERIFY2(at.size() >= 2 && at.size() <= 9, qPrintable(QString::number(at.size())));
+        QCOMPARE(at.first(), 0.0);
+        const double step = at[1] - at[0];
+        const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double digit = step / decade;
+        QVERIFY2(std::abs(digit - 1) < 1e-9 || std::abs(digit - 2) < 1e-9 || std::abs(digit - 5) < 1e-9,
+                 qPrintable(QString::number(step)));
+        for (int i = 0; i < at.size(); ++i) {
+            QCOMPARE(at[i], std::round(at[i]));
+            QCOMPARE(at[i], i * step);
+        }
+        QVERIFY(at.last() >= most);
+        QVERIFY(at.last() - step < most);
+        QCOMPARE(axis->max(), at.last());
+    }
+
+    // The week labels are whole and apart: each one under its own week,
+    // inside the bars' span, clear of its neighbours; every week has one
+    // when the bars are wide, a year has several.
+    void weekLabelsReadable_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("fewest");
+        QTest::newRow("six weeks") << "5/1/2004"
+                                   << "6/1/2004" << 6;
+        QTest::newRow("a year of 53 weeks") << "1/1/2004"
+                                            << "1/1/2005" << 5;
+        QTest::newRow("a year of 52 weeks") << "1/1/2007"
+                                            << "1/1/2008" << 5;
+        QTest::newRow("three years") << "1/1/2003"
+                                     << "1/1/2006" << 3;
+        QTest::newRow("fourteen years") << "1/1/1995"
+                                        << "1/1/2009" << 3;
+    }
+    void weekLabelsReadable()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, fewest);
+        insert({{code(1), "2004-05-05 10:00:00"}});
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, from, to);
+        QChart *chart = w.Chart->chart();
+        auto *axis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->objectName(), QStringLiteral("WeekAxis"));
+        QCOMPARE(axis->labelsAngle(), 0);
+        const QStringList labels = axis->categoriesLabels();
+        QVERIFY2(labels.size() >= fewest, qPrintable(labels.join(u' ')));
+        const QFontMetricsF metrics(axis->labelsFont());
+        const QRectF plot = chart->plotArea();
+        QAbstractSeries *bars = chart->series().first();
+        qreal previousEnd = plot.left();
+        for (const QString &label : labels) {
+            const qreal at = axis->endValue(label);
+            QCOMPARE(w.table().weeks.value(int(at)), label);
+            const qreal x = chart->mapToPosition(QPointF(at, 0), bars).x();
+            const qreal half = metrics.horizontalAdvance(label) / 2;
+            QVERIFY2(x - half >= previousEnd, qPrintable(label));
+            QVERIFY2(x + half <= plot.right(), qPrintable(label));
+            previousEnd = x + half;
+        }
+    }
+
+    // Without a case before this year the window offers the charts' period.
+    void windowDefaultsWithoutCases()
+    {
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.StartEdit->text(), QStringLiteral("1/1/2003"));
+        QCOMPARE(w.EndEdit->text(), QStringLiteral("1/1/2004"));
+        QVERIFY(m_told.isEmpty());
+        const auto [from, to] = EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2005, 6, 1));
+        QCOMPARE(from, QDate(2003, 1, 1));
+        QCOMPARE(to, QDate(2004, 1, 1));
+        insert({{code(1), "2005-03-01 00:00:00"}, {code(1), "2003-03-01 00:00:00"}});
+        // The current year is not full yet.
+        QCOMPARE(EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2005, 6, 1)).first,
+                 QDate(2003, 1, 1));
+        QCOMPARE(EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2006, 1, 1)).first,
+                 QDate(2005, 1, 1));
+    }
+};
+
+QTEST_MAIN(TestCurve)
+#include "test_curve.moc"
