@@ -124,9 +124,11 @@ CREATE TABLE склад (
     Примечание VARCHAR(255)
 );
 
--- Lookups follow these links; the register filters and sorts by poisoning date.
+-- Lookups follow these links; the register filters and sorts by poisoning
+-- date. The date's index carries the diagnosis too, so that cases counted per
+-- day and diagnosis are read from the index alone.
 CREATE INDEX t_kod_bolezni ON T (Код_болезни);
-CREATE INDEX t_data_otravleniya ON T (дата_отравления);
+CREATE INDEX t_data_otravleniya ON T (дата_отравления, Код_болезни);
 CREATE INDEX akty_kod_chasti ON акты (Код_части);
 CREATE INDEX akty_kod_dokumenta ON акты (Код_документа);
 CREATE INDEX pdk_kod ON PDK (Код);

@@ -56,6 +56,18 @@ qlonglong single(Connection *c, const QString &sql, const QVariantList &binds)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// Whether an index of the SQLite file starts with the poisoning date and
+// holds the diagnosis next.
+bool dateIndexHasDiagnosis(Connection *c)
+{
+    return single(c,
+                  QStringLiteral("SELECT COUNT(*) FROM sqlite_master AS m, pragma_index_info(m.name) AS a, "
+                                 "pragma_index_info(m.name) AS b WHERE m.type = 'index' AND m.tbl_name = 'T' "
+                                 "AND a.seqno = 0 AND a.name = 'дата_отравления' AND b.seqno = 1 "
+                                 "AND b.name = 'Код_болезни'"),
+                  {}) > 0;
+}
+
 // The database counts the cases per day (a few thousand groups over years);
 // the days are folded into weeks here, which spares the database a week's
 // number worked out of every row.
@@ -79,15 +91,40 @@ QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDi
                            "FROM T WHERE ") +
             where + QStringLiteral(" GROUP BY T.дата_отравления) AS s GROUP BY date(m)");
     } else {
-        // The diagnosis is only in the table's rows. Reached through the
-        // index on the date they are read in no order, about ten times the
-        // cost of a row of a plain scan: past a tenth of the table the scan
-        // is the cheaper way.
-        const qlonglong inPeriod = single(c, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where, bounds);
-        const qlonglong all = single(c, QStringLiteral("SELECT COUNT(*) FROM T"), {});
-        sql = QStringLiteral("SELECT date(T.дата_отравления), T.Код_болезни, COUNT(*) FROM T%1 WHERE ")
-                  .arg(inPeriod * 10 > all ? QStringLiteral(" NOT INDEXED") : QString()) +
-              where + QStringLiteral(" GROUP BY 1, 2");
+        // Grouped by moment and diagnosis first, as above: an index on the
+        // date that carries the diagnosis gives both in that order, with no
+        // visit to the table. Where the date's index lacks the diagnosis
+        // (a database made before it carried it) the rows are read in no
+        // order through it, about ten times the cost of a row of a plain
+        // scan: past a tenth of the table the scan is the cheaper way.
+        bool scan = false;
+        if (!dateIndexHasDiagnosis(c)) {
+            const qlonglong inPeriod =
+                single(c, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where, bounds);
+            const qlonglong all = single(c, QStringLiteral("SELECT COUNT(*) FROM T"), {});
+            scan = inPeriod * 10 > all;
+        }
+        // Each day comes back as one row listing its moments' groups,
+        // "count:diagnosis" (the count alone for no diagnosis) apart by a
+        // record separator: the groups are many (a few per moment) and each
+        // row handed over costs more than the database's own work on it.
+        sql = QStringLiteral(
+                  "SELECT date(m), group_concat(ifnull(n || ':' || k, n), char(30)) FROM "
+                  "(SELECT T.дата_отравления AS m, T.Код_болезни AS k, COUNT(*) AS n FROM T%1 WHERE ")
+                  .arg(scan ? QStringLiteral(" NOT INDEXED") : QString()) +
+              where + QStringLiteral(" GROUP BY T.дата_отравления, T.Код_болезни) AS s GROUP BY 1");
+        QSqlQuery q = run(c, sql, bounds);
+        QList<Group> out;
+        while (q.next()) {
+            const QDate day = dayOf(q.value(0));
+            const QString listed = q.value(1).toString();
+            for (QStringView item : QStringView(listed).split(QChar(30))) {
+                const qsizetype colon = item.indexOf(u':');
+                const int n = item.left(colon < 0 ? item.size() : colon).toInt();
+                out.append({day, colon < 0 ? QVariant() : QVariant(item.mid(colon + 1).toString()), n});
+            }
+        }
+        return out;
     }
     QSqlQuery q = run(c, sql, bounds);
     QList<Group> out;
