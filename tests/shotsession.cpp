@@ -49,6 +49,16 @@ void ShotSession::complain(const QString &message)
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+void ShotSession::expectFailure(const std::function<void()> &step)
+{
+    const int before = m_failures;
+    step();
+    if (m_failures == before)
+        complain(QStringLiteral("a step meant to fail went through"));
+    else
+        m_failures = before;
+}
+
 void ShotSession::shoot(QWidget *w, const QString &file, const std::function<void()> &beforeGrab)
 {
     w->show();

@@ -27,6 +27,9 @@ class ShotSession
     // Shows the window, lets `beforeGrab` act on it, and saves its picture.
     void shoot(QWidget *w, const QString &file, const std::function<void()> &beforeGrab = {});
     void save(QWidget *w, const QString &file);
+    // Runs a step that is meant to fail, as the user would see it fail: its
+    // failure is not the session's; no failure at all is.
+    void expectFailure(const std::function<void()> &step);
     // The program's exit code: 0 when nothing went wrong.
     int exitCode() const { return m_failures == 0 ? 0 : 1; }
 

@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     // A statement the database refuses shows its message; the failure box
     // is the session's, not drawn.
     form3.Memo1->setPlainText(QStringLiteral("SELECT * FROM Акты_2004"));
-    QTest::mouseClick(form3.Button1, Qt::LeftButton);
+    shots.expectFailure([&] { QTest::mouseClick(form3.Button1, Qt::LeftButton); });
 
     shots.shoot(&history, QStringLiteral("history.png"),
                 [&] { history.List->setCurrentItem(history.List->topLevelItem(1)); });
