@@ -13,6 +13,7 @@
 #include "tform14.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,6 +76,10 @@ QString clippedControl(const QWidget *window)
 {
     for (const QWidget *w : window->findChildren<QWidget *>()) {
         if (w->isWindow() || !w->isVisibleTo(window) || insideScrollArea(w, window))
+            continue;
+        // A spin box lays out its own editor inside its frame, tighter than
+        // the editor would ask for alone; the spin box itself is checked.
+        if (qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
             continue;
         const QSize min = leastSize(w);
         if (w->width() < min.width() || w->height() < min.height())
