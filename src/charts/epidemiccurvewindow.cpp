@@ -154,6 +154,10 @@ EpidemicCurveWindow::EpidemicCurveWindow(Connection *connection, QWidget *parent
     WindowPlacement::manage(this, WindowPlacement::Place::Centred);
 
     connect(BuildButton, &QPushButton::clicked, this, [this] { Guard::run([this] { BuildButtonClick(); }); });
+    // A window is no dialog: Enter in a date does not reach the default
+    // button by itself.
+    for (QLineEdit *e : {StartEdit, EndEdit})
+        connect(e, &QLineEdit::returnPressed, BuildButton, &QPushButton::click);
     connect(PrintButton, &QPushButton::clicked, this, [this] { Guard::run([this] { PrintButtonClick(); }); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guard::run([this] { SaveButtonClick(); }); });
     draw();

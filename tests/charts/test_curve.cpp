@@ -469,6 +469,28 @@ class TestCurve : public QObject
         QCOMPARE(EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2006, 1, 1)).first,
                  QDate(2005, 1, 1));
     }
+
+    // Enter in either date builds, as «Построить» does.
+    void enterInADateBuilds_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("start") << "StartEdit";
+        QTest::newRow("end") << "EndEdit";
+    }
+    void enterInADateBuilds()
+    {
+        QFETCH(QString, editor);
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.StartEdit->setText(QStringLiteral("12/27/2004"));
+        w.EndEdit->setText(QStringLiteral("1/10/2005"));
+        auto *e = w.findChild<QLineEdit *>(editor);
+        QVERIFY(e);
+        QTest::keyClick(e, Qt::Key_Return);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(w.table().weeks, (QStringList{"2004-W53", "2005-W01"}));
+    }
 };
 
 QTEST_MAIN(TestCurve)
