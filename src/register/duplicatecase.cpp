@@ -86,6 +86,12 @@ void DuplicateCaseWatch::onStateChanged()
     m_previous = now;
     if (now == DatasetState::Insert)
         m_insertDropped = false;
+    // Closed (a restore, a reopen): the case a notice names may be gone, and
+    // the new one with it.
+    if (now == DatasetState::Inactive) {
+        emit notFound();
+        return;
+    }
     if (!stored)
         return;
     // The stored row is current only now: take its values, and look them up

@@ -179,6 +179,20 @@ class TestDuplicates : public QObject
         QVERIFY(!noticeShown());
     }
 
+    // The register closed and opened again (as a restore from a copy does):
+    // the notice goes, and new cases are still looked up.
+    void reopenHidesAndWatchGoesOn()
+    {
+        enterCase(1, "Иванов Иван Иванович", day(0));
+        QVERIFY(noticeShown());
+        cases()->close();
+        cases()->open();
+        QCoreApplication::processEvents();
+        QVERIFY(!noticeShown());
+        enterCase(1, "Иванов Иван Иванович", day(2));
+        QVERIFY(noticeShown());
+    }
+
     // Only new cases are looked up: changing a stored one, or dropping a new
     // one, leaves the notice as it was.
     void onlyNewCases()
