@@ -7,6 +7,7 @@
 // FILE is an existing toxbase SQLite database (made by toxbase-dbtool); it is
 // opened read-only. The data source is one of the run's own (ODBCINI,
 // ODBCSYSINI in a temporary folder), never the user's.
+#include "benchsupport.h"
 #include "connection.h"
 #include "datamodule2.h"
 #include "epidemiccurve.h"
@@ -33,25 +34,7 @@
 
 namespace
 {
-
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "bench_curve: %s\n", qPrintable(message));
-    std::exit(1);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-}
+using namespace bench;
 
 QString typed(const QDate &d)
 {
@@ -63,15 +46,6 @@ QDate dateOf(const QVariant &v)
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime().date();
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-
-// The machine's load averages (1, 5, 15 minutes), for reading the figures.
-QString load()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
 }
 
 // Seconds for one run of `sql` with the period's bounds, every row read.

@@ -4,6 +4,7 @@
 // The database is made by toxbase-dbtool (--cases N --seed S) in a temporary
 // folder, or in FILE, which is reused (only read) when it exists. The data
 // source is the run's own (ODBCINI, ODBCSYSINI in the temporary folder).
+#include "benchsupport.h"
 #include "connection.h"
 #include "datamodule2.h"
 #include "dataset.h"
@@ -27,49 +28,8 @@
 
 namespace
 {
-const QString Dsn = QStringLiteral("toxbase");
+using namespace bench;
 
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "bench_export: %s\n", qPrintable(message));
-    std::exit(1);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-}
-
-// The data source as scripts/run sets it up for a desk, on `file`.
-QString dataSourceEntry(const QString &file)
-{
-    return QStringLiteral("[%1]\nDriver=%2\nDatabase=%3\nTimeout=5000\nStepAPI=1\nJournalMode=WAL\n"
-                          "LoadExt=%4\n")
-        .arg(Dsn, QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), file, QStringLiteral(TOXBASE_TBUNICODE_PATH));
-}
-
-void runDbtool(const QString &odbcIni, const QStringList &fill)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ODBCINI"), odbcIni);
-    tool.setProcessEnvironment(env);
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(TOXBASE_DBTOOL_PATH),
-               QStringList{QStringLiteral("--dsn"), Dsn, QStringLiteral("--schema"),
-                           QStringLiteral(TOXBASE_SCHEMA_PATH)} +
-                   fill);
-    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        fail(QStringLiteral("toxbase-dbtool %1 failed").arg(fill.join(u' ')));
-}
 } // namespace
 
 int main(int argc, char **argv)

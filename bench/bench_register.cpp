@@ -5,6 +5,7 @@
 // folder, or in FILE, which a later run reuses as it is. The data source is
 // one of the run's own (ODBCINI, ODBCSYSINI in the temporary folder), never
 // the user's.
+#include "benchsupport.h"
 #include "datamodule2.h"
 #include "dbgrid.h"
 #include "desklocale.h"
@@ -42,20 +43,7 @@
 
 namespace
 {
-
-const QString Dsn = QStringLiteral("toxbase");
-
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "bench_register: %s\n", qPrintable(message));
-    std::exit(1);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using namespace bench;
 
 // Bytes the allocator has handed out and not got back, mapped blocks included:
 // what the program holds, unlike the RSS, which keeps freed pages.
@@ -86,37 +74,6 @@ void resetPeakMemory()
     if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
         std::fprintf(stderr, "bench_register: cannot reset the RSS high-water mark; it counts from the "
                              "start of the run\n");
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-}
-
-// The data source as scripts/run sets it up for a desk, on `file`.
-QString dataSourceEntry(const QString &file)
-{
-    return QStringLiteral("[%1]\nDriver=%2\nDatabase=%3\nTimeout=5000\nStepAPI=1\nJournalMode=WAL\n"
-                          "LoadExt=%4\n")
-        .arg(Dsn, QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), file, QStringLiteral(TOXBASE_TBUNICODE_PATH));
-}
-
-// toxbase-dbtool on the data source that `odbcIni` holds.
-void runDbtool(const QString &odbcIni, const QStringList &fill)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ODBCINI"), odbcIni);
-    tool.setProcessEnvironment(env);
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(TOXBASE_DBTOOL_PATH),
-               QStringList{QStringLiteral("--dsn"), Dsn, QStringLiteral("--schema"),
-                           QStringLiteral(TOXBASE_SCHEMA_PATH)} +
-                   fill);
-    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        fail(QStringLiteral("toxbase-dbtool %1 failed").arg(fill.join(u' ')));
 }
 
 bool desk(QString &user, QString &)
@@ -162,15 +119,6 @@ double registerBytes(const QSqlDatabase &db, const Dataset *t)
 int countRows(Dataset *ds)
 {
     return QueryRunner::CountRows(ds).toInt();
-}
-
-// The machine's load averages (1, 5, 15 minutes), for reading the figures.
-QString load()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
 }
 
 void line(const char *measure, const QString &text)

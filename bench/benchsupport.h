@@ -1,0 +1,77 @@
+#pragma once
+// What the benchmarks share: failing loudly, medians, the run's own data
+// source on a database file, and the machine's load beside the figures.
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace bench
+{
+
+inline const QString Dsn = QStringLiteral("toxbase");
+
+[[noreturn]] inline void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(message));
+    std::exit(1);
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline void writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+// The machine's load averages (1, 5, 15 minutes), for reading the figures.
+inline QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+#if defined(TOXBASE_SQLITE_ODBC_DRIVER) && defined(TOXBASE_TBUNICODE_PATH)
+// The data source as scripts/run sets it up for a desk, on `file`.
+inline QString dataSourceEntry(const QString &file)
+{
+    return QStringLiteral("[%1]\nDriver=%2\nDatabase=%3\nTimeout=5000\nStepAPI=1\nJournalMode=WAL\n"
+                          "LoadExt=%4\n")
+        .arg(Dsn, QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), file, QStringLiteral(TOXBASE_TBUNICODE_PATH));
+}
+#endif
+
+#if defined(TOXBASE_DBTOOL_PATH) && defined(TOXBASE_SCHEMA_PATH)
+// toxbase-dbtool on the data source that `odbcIni` holds.
+inline void runDbtool(const QString &odbcIni, const QStringList &fill)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCINI"), odbcIni);
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(TOXBASE_DBTOOL_PATH),
+               QStringList{QStringLiteral("--dsn"), Dsn, QStringLiteral("--schema"),
+                           QStringLiteral(TOXBASE_SCHEMA_PATH)} +
+                   fill);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        fail(QStringLiteral("toxbase-dbtool %1 failed").arg(fill.join(u' ')));
+}
+#endif
+
+} // namespace bench
