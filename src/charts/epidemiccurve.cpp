@@ -1,9 +1,9 @@
 #include "epidemiccurve.h"
 
 #include "connection.h"
+#include "gridexport.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -19,20 +19,6 @@ bool isPostgres(const Connection *c)
 QString boundMoment(const Connection *c)
 {
     return isPostgres(c) ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
-}
-
-QSqlQuery run(Connection *c, const QString &sql, const QVariantList &binds)
-{
-    const QString text = c->dialect().rewrite(sql);
-    QSqlQuery q(c->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        throw c->failure(databaseMessage(q.lastError()), text);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw c->failure(databaseMessage(q.lastError()), text);
-    return q;
 }
 
 // The day and diagnosis of every group of cases, with its size; the
@@ -52,7 +38,7 @@ QDate dayOf(const QVariant &v)
 
 qlonglong single(Connection *c, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q = run(c, sql, binds);
+    QSqlQuery q = c->select(sql, binds);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -113,7 +99,7 @@ QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDi
                   "(SELECT T.дата_отравления AS m, T.Код_болезни AS k, COUNT(*) AS n FROM T%1 WHERE ")
                   .arg(scan ? QStringLiteral(" NOT INDEXED") : QString()) +
               where + QStringLiteral(" GROUP BY T.дата_отравления, T.Код_болезни) AS s GROUP BY 1");
-        QSqlQuery q = run(c, sql, bounds);
+        QSqlQuery q = c->select(sql, bounds);
         QList<Group> out;
         while (q.next()) {
             const QDate day = dayOf(q.value(0));
@@ -126,7 +112,7 @@ QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDi
         }
         return out;
     }
-    QSqlQuery q = run(c, sql, bounds);
+    QSqlQuery q = c->select(sql, bounds);
     QList<Group> out;
     while (q.next())
         out.append({dayOf(q.value(0)), q.value(1), q.value(2).toInt()});
@@ -136,20 +122,11 @@ QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDi
 // The diagnoses' names by their ID.
 QHash<QString, QString> diagnosisNames(Connection *c)
 {
-    QSqlQuery q = run(c, QStringLiteral("SELECT ID, Название FROM diagnoz"), {});
+    QSqlQuery q = c->select(QStringLiteral("SELECT ID, Название FROM diagnoz"), {});
     QHash<QString, QString> out;
     while (q.next())
         out.insert(q.value(0).toString(), q.value(1).toString().trimmed());
     return out;
-}
-
-QString csvField(QString text)
-{
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
-        text.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return u'"' + text + u'"';
-    }
-    return text;
 }
 
 } // namespace
@@ -250,8 +227,11 @@ QByteArray csv(const Table &table)
 {
     QStringList lines;
     QStringList heading{QStringLiteral("Неделя")};
-    for (const QString &s : table.series)
-        heading << csvField(s);
+    for (const QString &s : table.series) {
+        QString field;
+        GridExport::appendCsvField(field, s);
+        heading << field;
+    }
     if (table.series.size() > 1)
         heading << QStringLiteral("Всего");
     lines << heading.join(u';');
@@ -273,10 +253,10 @@ QByteArray csv(const Table &table)
 std::pair<QDate, QDate> defaultPeriod(Connection *connection, const QDate &today)
 {
     const QDate thisYear(today.year(), 1, 1);
-    QSqlQuery q = run(connection,
-                      QStringLiteral("SELECT MAX(T.дата_отравления) FROM T WHERE T.дата_отравления < %1")
-                          .arg(boundMoment(connection)),
-                      {connection->dialect().toStorage(thisYear.startOfDay())});
+    QSqlQuery q =
+        connection->select(QStringLiteral("SELECT MAX(T.дата_отравления) FROM T WHERE T.дата_отравления < %1")
+                               .arg(boundMoment(connection)),
+                           {connection->dialect().toStorage(thisYear.startOfDay())});
     int year = 0;
     if (q.next() && !q.value(0).isNull()) {
         const QVariant v = q.value(0);

@@ -206,6 +206,19 @@ bool Connection::checkAlive()
     return isOpen();
 }
 
+QSqlQuery Connection::select(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw failure(databaseMessage(q.lastError()), sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(dialect().toStorage(v));
+    if (!q.exec())
+        throw failure(databaseMessage(q.lastError()), sql);
+    return q;
+}
+
 DatabaseError Connection::failure(QString text, const QString &sql)
 {
     if (text.isEmpty())

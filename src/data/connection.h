@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -63,6 +65,10 @@ class Connection : public QObject
     // is by then; one that still runs the failed statement is closed by
     // that next operation, once the statement is gone.
     DatabaseError failure(QString databaseText, const QString &sql);
+    // Runs a statement of ours (already in the database's own form) with
+    // `binds` bound in order as stored values, ready for next(); throws
+    // failure() when the database refuses it.
+    QSqlQuery select(const QString &sql, const QVariantList &binds = {});
     // The SQLite file behind the open connection; empty for a server.
     QString databaseFile() const { return m_file.path(); }
 

@@ -3,7 +3,6 @@
 #include "connection.h"
 #include "errors.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -14,21 +13,6 @@ double number(const QVariant &v)
 {
     return v.isNull() ? 0.0 : v.toDouble();
 }
-
-// Runs `sql` with `binds` on the program's connection, ready for next().
-QSqlQuery run(Connection *c, const QString &sql, const QVariantList &binds = {})
-{
-    c->ensureOpen();
-    QSqlQuery q(c->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw c->failure(databaseMessage(q.lastError()), sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(c->dialect().toStorage(v));
-    if (!q.exec())
-        throw c->failure(databaseMessage(q.lastError()), sql);
-    return q;
-}
 } // namespace
 
 namespace StockBook
@@ -36,13 +20,14 @@ namespace StockBook
 
 Card readCard(Connection *c, const QVariant &key)
 {
+    c->ensureOpen();
     Card card;
     card.key = key;
     {
         const QString sql = QStringLiteral("SELECT Наименование_мат_средств, Ед_измерения, Всего_имеется, "
                                            "МинимальныйМаксимальный_нормт_запас "
                                            "FROM матсредства WHERE Код = ?");
-        QSqlQuery q = run(c, sql, {key});
+        QSqlQuery q = c->select(sql, {key});
         if (!q.next())
             throw DatasetError(
                 QStringLiteral("матсредства"),
@@ -58,7 +43,7 @@ Card readCard(Connection *c, const QVariant &key)
                        "Поставщик_или_получатель, Прибыло, Убыло "
                        "FROM склад WHERE Код_наименования_матсредств = ? "
                        "ORDER BY CASE WHEN Дата_записи IS NULL THEN 1 ELSE 0 END, Дата_записи, Код_записи");
-    QSqlQuery q = run(c, sql, {key});
+    QSqlQuery q = c->select(sql, {key});
     double balance = 0;
     while (q.next()) {
         CardLine line;
@@ -78,6 +63,7 @@ Card readCard(Connection *c, const QVariant &key)
 
 Check readCheck(Connection *c)
 {
+    c->ensureOpen();
     const QString sql = QStringLiteral(
         "SELECT m.Код, m.Наименование_мат_средств, m.Всего_имеется, m.МинимальныйМаксимальный_нормт_запас, "
         "COALESCE(s.moved, 0) FROM матсредства m "
@@ -85,7 +71,7 @@ Check readCheck(Connection *c)
         "SUM(COALESCE(Прибыло, 0) - COALESCE(Убыло, 0)) AS moved FROM склад "
         "GROUP BY Код_наименования_матсредств) s ON s.item = m.Код "
         "ORDER BY m.Наименование_мат_средств, m.Код");
-    QSqlQuery q = run(c, sql);
+    QSqlQuery q = c->select(sql);
     Check check;
     while (q.next()) {
         CheckRow row;
