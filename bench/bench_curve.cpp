@@ -84,17 +84,12 @@ int main(int argc, char **argv)
     if (!QFileInfo::exists(file))
         fail(QStringLiteral("no database %1").arg(file));
 
-    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("ODBCSYSINI", tmp.path().toLocal8Bit());
-    writeFile(tmp.filePath(QStringLiteral("odbcinst.ini")), QString());
-    const QString odbcIni = tmp.filePath(QStringLiteral("odbc.ini"));
     // Read-only: the driver opens its Database as a URI when it is one.
-    writeFile(odbcIni,
-              QStringLiteral("[toxbase]\nDriver=%1\nDatabase=%2\nTimeout=5000\nStepAPI=1\nLoadExt=%3\n")
-                  .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER),
-                       QUrl::fromLocalFile(file).toString() + QStringLiteral("?mode=ro"),
-                       QStringLiteral(TOXBASE_TBUNICODE_PATH)));
-    qputenv("ODBCINI", odbcIni.toLocal8Bit());
+    useOwnDataSource(
+        tmp, QStringLiteral("[toxbase]\nDriver=%1\nDatabase=%2\nTimeout=5000\nStepAPI=1\nLoadExt=%3\n")
+                 .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER),
+                      QUrl::fromLocalFile(file).toString() + QStringLiteral("?mode=ro"),
+                      QStringLiteral(TOXBASE_TBUNICODE_PATH)));
 
     Connection connection(QStringLiteral("ADOConnection1"));
     connection.setConnectionString(TDataModule2::ConnectionString);

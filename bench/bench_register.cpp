@@ -207,26 +207,13 @@ int main(int argc, char **argv)
     if (!ok || cases <= 0)
         args.showHelp(2);
 
-    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("ODBCSYSINI", tmp.path().toLocal8Bit());
-    writeFile(tmp.filePath(QStringLiteral("odbcinst.ini")), QString());
     const QString file = args.isSet(QStringLiteral("db"))
                              ? QFileInfo(args.value(QStringLiteral("db"))).absoluteFilePath()
                              : tmp.filePath(QStringLiteral("register.sqlite"));
-    const QString odbcIni = tmp.filePath(QStringLiteral("odbc.ini"));
-    writeFile(odbcIni, dataSourceEntry(file));
-    qputenv("ODBCINI", odbcIni.toLocal8Bit());
+    ensureRegister(useOwnDataSource(tmp, dataSourceEntry(file)), file, cases,
+                   args.value(QStringLiteral("seed")));
 
     QElapsedTimer t;
-    if (QFileInfo::exists(file)) {
-        std::printf("database %s reused\n", qPrintable(file));
-    } else {
-        t.start();
-        runDbtool(odbcIni, {QStringLiteral("--cases"), QString::number(cases), QStringLiteral("--seed"),
-                            args.value(QStringLiteral("seed"))});
-        std::printf("database of %d cases made in %.1f s (%s)\n", cases, t.elapsed() / 1000.0,
-                    qPrintable(file));
-    }
     std::printf("load average at the start %s (%d processors)\n", qPrintable(load()),
                 QThread::idealThreadCount());
     std::fflush(stdout);

@@ -2,11 +2,14 @@
 // What the benchmarks share: failing loudly, medians, the run's own data
 // source on a database file, and the machine's load beside the figures.
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +49,20 @@ inline QString load()
     return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
 }
 
+// The run's own configuration and data source in `tmp`, never the user's:
+// `entry` as the data source file and no drivers file of the system. The
+// child runs inherit them. Returns the data source file.
+inline QString useOwnDataSource(const QTemporaryDir &tmp, const QString &entry)
+{
+    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("ODBCSYSINI", tmp.path().toLocal8Bit());
+    writeFile(tmp.filePath(QStringLiteral("odbcinst.ini")), QString());
+    const QString odbcIni = tmp.filePath(QStringLiteral("odbc.ini"));
+    writeFile(odbcIni, entry);
+    qputenv("ODBCINI", odbcIni.toLocal8Bit());
+    return odbcIni;
+}
+
 #if defined(TOXBASE_SQLITE_ODBC_DRIVER) && defined(TOXBASE_TBUNICODE_PATH)
 // The data source as scripts/run sets it up for a desk, on `file`.
 inline QString dataSourceEntry(const QString &file)
@@ -71,6 +88,20 @@ inline void runDbtool(const QString &odbcIni, const QStringList &fill)
                    fill);
     if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         fail(QStringLiteral("toxbase-dbtool %1 failed").arg(fill.join(u' ')));
+}
+
+// The register in `file` that `odbcIni` names: reused when it exists, else
+// made by toxbase-dbtool with `cases` cases from `seed`.
+inline void ensureRegister(const QString &odbcIni, const QString &file, int cases, const QString &seed)
+{
+    if (QFileInfo::exists(file)) {
+        std::printf("database %s reused\n", qPrintable(file));
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    runDbtool(odbcIni, {QStringLiteral("--cases"), QString::number(cases), QStringLiteral("--seed"), seed});
+    std::printf("database of %d cases made in %.1f s (%s)\n", cases, t.elapsed() / 1000.0, qPrintable(file));
 }
 #endif
 
