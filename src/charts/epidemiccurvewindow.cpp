@@ -13,7 +13,7 @@
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,7 +53,7 @@ int labelStep(qreal weekWidth, qreal labelWidth)
 } // namespace
 
 EpidemicCurveWindow::EpidemicCurveWindow(Connection *connection, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_connection(connection)
+    : QWidget(parent, Qt::Window), m_connection(connection), m_askSavePath(GridExport::askCsvPath)
 {
     setObjectName(QStringLiteral("EpidemicCurveWindow"));
     setWindowTitle(QStringLiteral("Эпидемическая кривая"));
@@ -287,14 +287,23 @@ void EpidemicCurveWindow::saveTable(const QString &path) const
             QStringLiteral("Не удалось записать таблицу в файл «%1»: %2").arg(path, file.errorString()));
 }
 
+void EpidemicCurveWindow::setSavePathQuestion(GridExport::SavePathQuestion ask)
+{
+    m_askSavePath = ask ? std::move(ask) : GridExport::SavePathQuestion(GridExport::askCsvPath);
+}
+
 void EpidemicCurveWindow::SaveButtonClick()
 {
     if (m_table.weeks.isEmpty())
         throw TbError(QStringLiteral("Таблица пуста: сначала постройте кривую"));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"),
-                                                      QStringLiteral("эпидемическая_кривая.csv"),
-                                                      QStringLiteral("Таблица CSV (*.csv)"));
+    // A copy: the question may replace itself while it runs.
+    const GridExport::SavePathQuestion ask = m_askSavePath;
+    const QString path =
+        ask(this, QStringLiteral("Сохранить таблицу"),
+            QDir(GridExport::saveFolder()).filePath(QStringLiteral("эпидемическая_кривая.csv")),
+            QStringLiteral("Таблица CSV (*.csv)"));
     if (path.isEmpty())
         return;
     saveTable(path);
+    GridExport::rememberSaveFolder(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gridexport.h"
+
 #include "epidemiccurve.h"
 
 #include <QWidget>
@@ -38,6 +40,8 @@ class EpidemicCurveWindow : public QWidget
     const EpidemicCurve::Table &table() const { return m_table; }
     // Writes the table to `path`; throws when it cannot.
     void saveTable(const QString &path) const;
+    // Who is asked where «Сохранить таблицу…» saves: the file dialog, or a test.
+    void setSavePathQuestion(GridExport::SavePathQuestion ask);
 
   public slots:
     void BuildButtonClick();
@@ -55,4 +59,5 @@ class EpidemicCurveWindow : public QWidget
     Connection *m_connection;
     EpidemicCurve::Table m_table;
     bool m_periodSet = false;
+    GridExport::SavePathQuestion m_askSavePath;
 };

@@ -4,6 +4,7 @@
 #include "epidemiccurve.h"
 #include "epidemiccurvewindow.h"
 #include "failurelog.h"
+#include "gridexport.h"
 #include "guard.h"
 #include "testdb.h"
 
@@ -490,6 +491,29 @@ class TestCurve : public QObject
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
         QCOMPARE(w.table().weeks, (QStringList{"2004-W53", "2005-W01"}));
+    }
+
+    // «Сохранить таблицу…» proposes its file in the folder tables are saved
+    // in (not wherever the program was started), and remembers the one chosen.
+    void saveProposesTheSaveFolder()
+    {
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, QStringLiteral("12/27/2004"), QStringLiteral("1/10/2005"));
+        QTemporaryDir dir;
+        QStringList proposed;
+        w.setSavePathQuestion([&](QWidget *, const QString &, const QString &file, const QString &) {
+            proposed << file;
+            return dir.filePath(QStringLiteral("кривая.csv"));
+        });
+        const QString folder = GridExport::saveFolder();
+        QTest::mouseClick(w.SaveButton, Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("кривая.csv"))));
+        QTest::mouseClick(w.SaveButton, Qt::LeftButton);
+        QCOMPARE(proposed,
+                 (QStringList{QDir(folder).filePath(QStringLiteral("эпидемическая_кривая.csv")),
+                              QDir(dir.path()).filePath(QStringLiteral("эпидемическая_кривая.csv"))}));
+        QVERIFY(QFileInfo(proposed.first()).isAbsolute());
     }
 };
 

@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,46 +22,12 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
-#include <QStandardPaths>
-
-namespace
-{
-QString askSavePathInDialog(QWidget *parent, const QString &caption, const QString &folder,
-                            const QString &filter)
-{
-    QFileDialog dialog(parent, caption, folder, filter);
-    dialog.setObjectName(QStringLiteral("SaveCsvDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
-}
-
-// Where the last file was saved, for the next question in this session;
-// at first the documents folder, as for the reports' files.
-QString &lastSaveFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-QString saveFolder()
-{
-    if (!lastSaveFolder().isEmpty())
-        return lastSaveFolder();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-} // namespace
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), m_link(new DataLink(this)), m_model(new DatasetModel(this)),
       m_delegate(new GridCellDelegate(this)), m_copyAction(new QAction(QStringLiteral("Копировать"), this)),
       m_saveCsvAction(new QAction(QStringLiteral("Сохранить как CSV…"), this)),
-      m_askSavePath(askSavePathInDialog)
+      m_askSavePath(GridExport::askCsvPath)
 {
     setAccessibleName(QStringLiteral("Таблица данных"));
     setModel(m_model);
@@ -138,7 +102,7 @@ void DBGrid::updateNow()
 
 void DBGrid::setSavePathQuestion(SavePathQuestion ask)
 {
-    m_askSavePath = ask ? std::move(ask) : SavePathQuestion(askSavePathInDialog);
+    m_askSavePath = ask ? std::move(ask) : SavePathQuestion(GridExport::askCsvPath);
 }
 
 // ---- taking the rows elsewhere
@@ -171,13 +135,13 @@ void DBGrid::saveAsCsv()
         return;
     // A copy: the question may replace itself while it runs.
     const SavePathQuestion ask = m_askSavePath;
-    const QString path = ask(this, QStringLiteral("Сохранить как CSV"), saveFolder(),
+    const QString path = ask(this, QStringLiteral("Сохранить как CSV"), GridExport::saveFolder(),
                              QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"));
     // The question ran an event loop: look the dataset up again.
     Dataset *ds = m_link->activeDataset();
     if (path.isEmpty() || !ds)
         return;
-    lastSaveFolder() = QFileInfo(path).absolutePath();
+    GridExport::rememberSaveFolder(path);
     QProgressDialog progress(QStringLiteral("Сохранение строк в файл «%1»…").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Отмена"), 0, ds->recordCount(), this);
     progress.setObjectName(QStringLiteral("SaveCsvProgress"));

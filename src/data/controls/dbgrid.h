@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gridexport.h"
+
 #include "datasource.h"
 
 #include <QTableView>
@@ -38,8 +40,7 @@ class DBGrid : public QTableView, public PendingTextSource
 
     // Asks where to save; an empty path means the user thought better of it.
     // Tests answer in place of the file dialog.
-    using SavePathQuestion = std::function<QString(QWidget *parent, const QString &caption,
-                                                   const QString &folder, const QString &filter)>;
+    using SavePathQuestion = GridExport::SavePathQuestion;
     void setSavePathQuestion(SavePathQuestion ask);
 
     // «Копировать»: the selected cells, or the current row, to the clipboard.

@@ -4,10 +4,14 @@
 #include "dbgrid.h"
 #include "errors.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTableView>
 #include <algorithm>
 #include <set>
@@ -43,6 +47,12 @@ void appendField(QString &out, QStringView text, char16_t separator)
 QString titleOf(const DatasetModel &model, int column)
 {
     return model.headerData(column, Qt::Horizontal).toString();
+}
+
+QString &lastSaveFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
@@ -195,4 +205,30 @@ bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(
         cannotWrite(path, file.errorString());
     return true;
 }
+QString askCsvPath(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
+{
+    QFileDialog dialog(parent, caption, proposed, filter);
+    dialog.setObjectName(QStringLiteral("SaveCsvDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString saveFolder()
+{
+    if (!lastSaveFolder().isEmpty())
+        return lastSaveFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberSaveFolder(const QString &savedPath)
+{
+    lastSaveFolder() = QFileInfo(savedPath).absolutePath();
+}
+
 } // namespace GridExport

@@ -6,6 +6,7 @@
 
 class DBGrid;
 class QTableView;
+class QWidget;
 
 // A grid's rows as text for other programs: tab-separated for the
 // clipboard, so that a spreadsheet takes it cell by cell, and CSV files the
@@ -34,4 +35,16 @@ QString copyText(const DBGrid &grid);
 // stops, and the file is left as it was. Returns false when stopped; throws
 // TbError, the file named, when it cannot be written.
 bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(int rows)> &keepGoing);
+
+// Asks where to save; an empty path means the user thought better of it.
+// `proposed` is a folder, or a file in one to start with. Tests answer in
+// place of the file dialog.
+using SavePathQuestion = std::function<QString(QWidget *parent, const QString &caption,
+                                               const QString &proposed, const QString &filter)>;
+// Qt's own save dialog for a CSV file: a name typed without a suffix gets .csv.
+QString askCsvPath(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
+// Where a table is proposed to be saved: the folder of the last one saved
+// in this session, at first the documents folder (the home folder without one).
+QString saveFolder();
+void rememberSaveFolder(const QString &savedPath);
 } // namespace GridExport
