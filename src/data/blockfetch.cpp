@@ -81,14 +81,16 @@ bool canonicalInteger(const char *p, SQLLEN n)
     return true;
 }
 
-// "yyyy-MM-dd HH:mm:ss" as the register stores times, a real date and time;
-// false for any other form.
+// "yyyy-MM-dd HH:mm:ss" as the register stores times, or "yyyy-MM-dd HH:mm"
+// as other programs write them, a real date and time; false for any other
+// form. The short form is read here because the SQLite driver's own reading
+// of it leaves the seconds undefined.
 bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
 {
     static constexpr char shape[] = "dddd-dd-dd dd:dd:dd";
-    if (n != 19)
+    if (n != 19 && n != 16)
         return false;
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < n; ++i)
         if (shape[i] == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != shape[i])
             return false;
     auto num = [p](int at, int len) {
@@ -98,7 +100,7 @@ bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
         return x;
     };
     v[0] = num(0, 4), v[1] = num(5, 2), v[2] = num(8, 2), v[3] = num(11, 2), v[4] = num(14, 2),
-    v[5] = num(17, 2);
+    v[5] = n == 19 ? num(17, 2) : 0;
     return QDate::isValid(v[0], v[1], v[2]) && v[3] < 24 && v[4] < 60 && v[5] < 60;
 }
 
