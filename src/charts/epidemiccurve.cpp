@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 
 namespace
 {
@@ -20,14 +21,6 @@ QString boundMoment(const Connection *c)
 {
     return isPostgres(c) ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
 }
-
-// The day and diagnosis of every group of cases, with its size; the
-// diagnosis is null throughout without the split.
-struct Group {
-    QDate day;
-    QVariant code;
-    int cases;
-};
 
 QDate dayOf(const QVariant &v)
 {
@@ -54,69 +47,146 @@ bool dateIndexHasDiagnosis(Connection *c)
                   {}) > 0;
 }
 
-// The database counts the cases per day (a few thousand groups over years);
-// the days are folded into weeks here, which spares the database a week's
-// number worked out of every row.
-QList<Group> groups(Connection *c, const QDate &from, const QDate &to, bool byDiagnosis)
+// The cases of each week of the period by diagnosis, as they are read.
+// Diagnosis codes are nearly always whole numbers and are told apart as such;
+// any other text keeps its own entry.
+class Tally
+{
+  public:
+    Tally(const QDate &from, int weeks) : m_firstMonday(from.addDays(1 - from.dayOfWeek())), m_weeks(weeks) {}
+
+    // The week of `day`, or -1 outside the period (a case inside it is never).
+    int week(const QDate &day) const
+    {
+        const qint64 at = day.isValid() ? m_firstMonday.daysTo(day) / 7 : -1;
+        return at < 0 || at >= m_weeks ? -1 : int(at);
+    }
+
+    // `n` cases of diagnosis `code` (empty for none) in week `at` (>= 0).
+    void add(int at, QStringView code, int n)
+    {
+        int row = m_none;
+        if (!code.isEmpty()) {
+            bool whole = false;
+            const qlonglong number = code.toLongLong(&whole);
+            row = whole ? m_byNumber.value(number, -1) : m_byText.value(code.toString(), -1);
+            if (row < 0) {
+                row = int(codes.size());
+                codes << code.toString();
+                counts << QList<int>(m_weeks, 0);
+                if (whole)
+                    m_byNumber.insert(number, row);
+                else
+                    m_byText.insert(codes.last(), row);
+            }
+        } else if (row < 0) {
+            m_none = row = int(codes.size());
+            codes << QString();
+            counts << QList<int>(m_weeks, 0);
+        }
+        counts[row][at] += n;
+    }
+
+    QStringList codes;        // null for the cases of no diagnosis
+    QList<QList<int>> counts; // [code][week]
+
+  private:
+    QDate m_firstMonday;
+    int m_weeks;
+    int m_none = -1;
+    QHash<qlonglong, int> m_byNumber;
+    QHash<QString, int> m_byText;
+};
+
+// The database counts the cases per day (a few thousand groups over years),
+// or lists each day's diagnoses; the days are folded into weeks here, which
+// spares the database a week's number worked out of every row.
+void countInto(Tally &tally, Connection *c, const QDate &from, const QDate &to, bool byDiagnosis)
 {
     const QString where =
         QStringLiteral("T.дата_отравления >= %1 AND T.дата_отравления < %1").arg(boundMoment(c));
     const SqlDialect &d = c->dialect();
     const QVariantList bounds{d.toStorage(from.startOfDay()), d.toStorage(to.startOfDay())};
-    QString sql;
     if (isPostgres(c)) {
-        sql = QStringLiteral("SELECT CAST(T.дата_отравления AS date), %1, COUNT(*) FROM T WHERE ")
-                  .arg(byDiagnosis ? QStringLiteral("T.Код_болезни") : QStringLiteral("NULL")) +
-              where + QStringLiteral(" GROUP BY 1, 2");
-    } else if (!byDiagnosis) {
+        QSqlQuery q =
+            c->select(QStringLiteral("SELECT CAST(T.дата_отравления AS date), %1, COUNT(*) FROM T WHERE ")
+                              .arg(byDiagnosis ? QStringLiteral("T.Код_болезни") : QStringLiteral("NULL")) +
+                          where + QStringLiteral(" GROUP BY 1, 2"),
+                      bounds);
+        while (q.next()) {
+            const int at = tally.week(dayOf(q.value(0)));
+            if (at >= 0)
+                tally.add(at, q.value(1).toString(), q.value(2).toInt());
+        }
+        return;
+    }
+    if (!byDiagnosis) {
         // Grouped by the moment itself the index on the date is read in its
         // order, with no sorting of the rows and no visit to the table; only
         // the distinct moments are then sorted into days.
-        sql =
-            QStringLiteral("SELECT date(m), NULL, SUM(n) FROM (SELECT T.дата_отравления AS m, COUNT(*) AS n "
-                           "FROM T WHERE ") +
-            where + QStringLiteral(" GROUP BY T.дата_отравления) AS s GROUP BY date(m)");
-    } else {
-        // Grouped by moment and diagnosis first, as above: an index on the
-        // date that carries the diagnosis gives both in that order, with no
-        // visit to the table. Where the date's index lacks the diagnosis
-        // (a database made before it carried it) the rows are read in no
-        // order through it, about ten times the cost of a row of a plain
-        // scan: past a tenth of the table the scan is the cheaper way.
-        bool scan = false;
-        if (!dateIndexHasDiagnosis(c)) {
-            const qlonglong inPeriod =
-                single(c, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where, bounds);
-            const qlonglong all = single(c, QStringLiteral("SELECT COUNT(*) FROM T"), {});
-            scan = inPeriod * 10 > all;
-        }
-        // Each day comes back as one row listing its moments' groups,
-        // "count:diagnosis" (the count alone for no diagnosis) apart by a
-        // record separator: the groups are many (a few per moment) and each
-        // row handed over costs more than the database's own work on it.
-        sql = QStringLiteral(
-                  "SELECT date(m), group_concat(ifnull(n || ':' || k, n), char(30)) FROM "
-                  "(SELECT T.дата_отравления AS m, T.Код_болезни AS k, COUNT(*) AS n FROM T%1 WHERE ")
-                  .arg(scan ? QStringLiteral(" NOT INDEXED") : QString()) +
-              where + QStringLiteral(" GROUP BY T.дата_отравления, T.Код_болезни) AS s GROUP BY 1");
-        QSqlQuery q = c->select(sql, bounds);
-        QList<Group> out;
+        QSqlQuery q = c->select(
+            QStringLiteral(
+                "SELECT substr(m, 1, 10), SUM(n) FROM (SELECT T.дата_отравления AS m, COUNT(*) AS n "
+                "FROM T WHERE ") +
+                where + QStringLiteral(" GROUP BY T.дата_отравления) AS s GROUP BY 1"),
+            bounds);
         while (q.next()) {
-            const QDate day = dayOf(q.value(0));
-            const QString listed = q.value(1).toString();
-            for (QStringView item : QStringView(listed).split(QChar(30))) {
-                const qsizetype colon = item.indexOf(u':');
-                const int n = item.left(colon < 0 ? item.size() : colon).toInt();
-                out.append({day, colon < 0 ? QVariant() : QVariant(item.mid(colon + 1).toString()), n});
-            }
+            const int at = tally.week(dayOf(q.value(0)));
+            if (at >= 0)
+                tally.add(at, {}, q.value(1).toInt());
         }
-        return out;
+        return;
     }
-    QSqlQuery q = c->select(sql, bounds);
-    QList<Group> out;
-    while (q.next())
-        out.append({dayOf(q.value(0)), q.value(1), q.value(2).toInt()});
-    return out;
+    // Grouped by the moment first, as above, each moment listing its cases'
+    // diagnoses ('' for none): an index on the date that carries the
+    // diagnosis gives both in that order, with no visit to the table. Where
+    // the date's index lacks the diagnosis (a database made before it carried
+    // it) the rows are read in no order through it, about ten times the cost
+    // of a row of a plain scan: past a tenth of the table the scan is the
+    // cheaper way. Each day then comes back as one row, since each row handed
+    // over costs more than the database's own work on it; fewer groups to
+    // sort into days (a moment each, not a moment and diagnosis) is what
+    // counts here.
+    bool scan = false;
+    if (!dateIndexHasDiagnosis(c)) {
+        const qlonglong inPeriod = single(c, QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + where, bounds);
+        const qlonglong all = single(c, QStringLiteral("SELECT COUNT(*) FROM T"), {});
+        scan = inPeriod * 10 > all;
+    }
+    QSqlQuery q = c->select(
+        QStringLiteral("SELECT substr(m, 1, 10), group_concat(k, ',') FROM "
+                       "(SELECT T.дата_отравления AS m, group_concat(ifnull(T.Код_болезни, ''), ',') AS k "
+                       "FROM T%1 WHERE ")
+                .arg(scan ? QStringLiteral(" NOT INDEXED") : QString()) +
+            where + QStringLiteral(" GROUP BY T.дата_отравления) AS s GROUP BY 1"),
+        bounds);
+    while (q.next()) {
+        const int at = tally.week(dayOf(q.value(0)));
+        if (at < 0)
+            continue;
+        const QString listed = q.value(1).toString();
+        const QStringView all(listed);
+        // Runs of one diagnosis are counted before they are added.
+        QStringView run;
+        int n = 0;
+        qsizetype begin = 0;
+        for (qsizetype i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && all[i] != u',')
+                continue;
+            const QStringView code = all.sliced(begin, i - begin);
+            begin = i + 1;
+            if (n > 0 && code == run) {
+                ++n;
+                continue;
+            }
+            if (n > 0)
+                tally.add(at, run, n);
+            run = code;
+            n = 1;
+        }
+        if (n > 0)
+            tally.add(at, run, n);
+    }
 }
 
 // The diagnoses' names by their ID.
@@ -166,57 +236,49 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 {
     Table t;
     t.weeks = weeksBetween(from, to.addDays(-1));
-    const QList<Group> found = groups(connection, from, to, top > 0);
-    // The weeks run from the Monday of the first one.
-    const QDate firstMonday = from.addDays(1 - from.dayOfWeek());
-
-    // The diagnoses that lead the period; a case of no diagnosis is never one.
-    QStringList leading;
-    if (top > 0) {
-        QHash<QString, int> perCode;
-        for (const Group &g : found)
-            if (!g.code.isNull())
-                perCode[g.code.toString()] += g.cases;
-        QList<std::pair<QString, int>> ranked(perCode.keyValueBegin(), perCode.keyValueEnd());
-        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
-            if (a.second != b.second)
-                return a.second > b.second;
-            bool okA = false, okB = false;
-            const qlonglong na = a.first.toLongLong(&okA), nb = b.first.toLongLong(&okB);
-            return okA && okB ? na < nb : a.first < b.first;
-        });
-        for (qsizetype i = 0; i < ranked.size() && i < top; ++i)
-            leading << ranked[i].first;
-    }
+    Tally tally(from, int(t.weeks.size()));
+    countInto(tally, connection, from, to, top > 0);
 
     const QList<int> zeros(t.weeks.size(), 0);
-    QList<int> rest = zeros;
     if (top <= 0) {
         t.series << QStringLiteral("Случаи");
-        t.counts << zeros;
-    } else {
-        const QHash<QString, QString> names = diagnosisNames(connection);
-        for (const QString &code : std::as_const(leading)) {
-            const QString name = names.value(code);
-            t.series << (name.isEmpty() ? QStringLiteral("Диагноз %1").arg(code) : name);
-            t.counts << zeros;
-        }
+        t.counts << (tally.counts.isEmpty() ? zeros : tally.counts.first());
+        return t;
     }
-    for (const Group &g : found) {
-        const qint64 at = g.day.isValid() ? firstMonday.daysTo(g.day) / 7 : -1;
-        if (at < 0 || at >= t.weeks.size())
-            continue; // cannot happen for a case inside the period
-        if (top <= 0) {
-            t.counts[0][at] += g.cases;
+
+    // The diagnoses that lead the period; a case of no diagnosis is never one.
+    QList<std::pair<int, int>> ranked; // cases, row of the tally
+    for (qsizetype i = 0; i < tally.codes.size(); ++i) {
+        if (tally.codes[i].isNull())
             continue;
-        }
-        const qsizetype s = g.code.isNull() ? -1 : leading.indexOf(g.code.toString());
-        if (s < 0)
-            rest[at] += g.cases;
-        else
-            t.counts[s][at] += g.cases;
+        const QList<int> &weekly = tally.counts[i];
+        ranked.append({std::accumulate(weekly.cbegin(), weekly.cend(), 0), int(i)});
     }
-    if (top > 0 && std::any_of(rest.cbegin(), rest.cend(), [](int n) { return n > 0; })) {
+    std::sort(ranked.begin(), ranked.end(), [&tally](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        const QString &ca = tally.codes[a.second], &cb = tally.codes[b.second];
+        bool okA = false, okB = false;
+        const qlonglong na = ca.toLongLong(&okA), nb = cb.toLongLong(&okB);
+        return okA && okB ? na < nb : ca < cb;
+    });
+    const qsizetype leading = std::min<qsizetype>(top, ranked.size());
+
+    const QHash<QString, QString> names = diagnosisNames(connection);
+    QList<bool> shown(tally.codes.size(), false);
+    for (qsizetype i = 0; i < leading; ++i) {
+        const int row = ranked[i].second;
+        const QString name = names.value(tally.codes[row]);
+        t.series << (name.isEmpty() ? QStringLiteral("Диагноз %1").arg(tally.codes[row]) : name);
+        t.counts << tally.counts[row];
+        shown[row] = true;
+    }
+    QList<int> rest = zeros;
+    for (qsizetype i = 0; i < tally.codes.size(); ++i)
+        if (!shown[i])
+            for (qsizetype w = 0; w < rest.size(); ++w)
+                rest[w] += tally.counts[i][w];
+    if (std::any_of(rest.cbegin(), rest.cend(), [](int n) { return n > 0; })) {
         t.series << QStringLiteral("прочие");
         t.counts << rest;
     }

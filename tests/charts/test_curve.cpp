@@ -243,9 +243,31 @@ class TestCurve : public QObject
         QCOMPARE(all.total(), 9);
     }
 
-    // The database's counts equal a count here over the same rows.
+    // The database's counts equal a count here over the same rows, whichever
+    // way an SQLite file's index lets them be read: the date's index carrying
+    // the diagnosis, an older one of the date alone (through it for a short
+    // period, by a scan for a long one), or none.
+    void countsMatchRows_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("date and diagnosis") << QString();
+        QTest::newRow("date alone") << QStringLiteral("(дата_отравления)");
+        QTest::newRow("no index") << QStringLiteral("-");
+    }
     void countsMatchRows()
     {
+        QFETCH(QString, index);
+        if (!index.isEmpty()) {
+            if (m_db->isPostgres())
+                QSKIP("the ways of reading an SQLite file's index");
+            TestConnection c(*m_db);
+            QSqlQuery q(c.db());
+            QVERIFY2(q.exec(QStringLiteral("DROP INDEX t_data_otravleniya")),
+                     qPrintable(q.lastError().text()));
+            if (index != QLatin1String("-"))
+                QVERIFY2(q.exec(QStringLiteral("CREATE INDEX t_data_otravleniya ON T ") + index),
+                         qPrintable(q.lastError().text()));
+        }
         const QStringList names{"а", "б", "в", "г", "д", "е", "ж"};
         diagnoses(names);
         QRandomGenerator rnd(20041231);
@@ -257,49 +279,51 @@ class TestCurve : public QObject
             cases.append({code(c), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
         }
         insert(cases);
-        const QDate from(2004, 1, 1), to(2005, 7, 15);
-        for (int top : {0, 3}) {
-            const auto t = count(from, to, top);
-            QMap<QString, int> mine;
-            QHash<int, int> perCode;
-            int inPeriod = 0;
-            for (const Case &k : std::as_const(cases)) {
-                const QDate d = QDate::fromString(k.when.left(10), Qt::ISODate);
-                if (d < from || d >= to)
-                    continue;
-                ++inPeriod;
-                mine[EpidemicCurve::weekLabel(d)] += 1;
-                if (!k.code.isNull())
-                    perCode[k.code.toInt()] += 1;
-            }
-            QMap<QString, int> theirs;
-            for (int w = 0; w < t.weeks.size(); ++w)
-                for (int s = 0; s < t.series.size(); ++s)
-                    if (t.counts[s][w])
-                        theirs[t.weeks[w]] += t.counts[s][w];
-            QCOMPARE(theirs, mine);
-            QCOMPARE(t.total(), inPeriod);
-            if (top) {
-                QCOMPARE(t.series.size(), 4);
-                QCOMPARE(t.series.last(), QStringLiteral("прочие"));
-                QSet<int> leaders;
-                int least = INT_MAX;
-                for (int s = 0; s < 3; ++s) {
-                    const int c = int(names.indexOf(t.series[s])) + 1;
-                    QVERIFY2(c > 0, qPrintable(t.series[s]));
-                    int sum = 0;
-                    for (int n : t.counts[s])
-                        sum += n;
-                    QCOMPARE(sum, perCode.value(c));
-                    leaders << c;
-                    least = std::min(least, sum);
+        // Most of the cases, and a month's few.
+        for (const auto &[from, to] : {std::pair{QDate(2004, 1, 1), QDate(2005, 7, 15)},
+                                       std::pair{QDate(2004, 2, 1), QDate(2004, 3, 1)}})
+            for (int top : {0, 3}) {
+                const auto t = count(from, to, top);
+                QMap<QString, int> mine;
+                QHash<int, int> perCode;
+                int inPeriod = 0;
+                for (const Case &k : std::as_const(cases)) {
+                    const QDate d = QDate::fromString(k.when.left(10), Qt::ISODate);
+                    if (d < from || d >= to)
+                        continue;
+                    ++inPeriod;
+                    mine[EpidemicCurve::weekLabel(d)] += 1;
+                    if (!k.code.isNull())
+                        perCode[k.code.toInt()] += 1;
                 }
-                // No diagnosis left out has more cases than a leading one.
-                for (auto it = perCode.cbegin(); it != perCode.cend(); ++it)
-                    if (!leaders.contains(it.key()))
-                        QVERIFY(it.value() <= least);
+                QMap<QString, int> theirs;
+                for (int w = 0; w < t.weeks.size(); ++w)
+                    for (int s = 0; s < t.series.size(); ++s)
+                        if (t.counts[s][w])
+                            theirs[t.weeks[w]] += t.counts[s][w];
+                QCOMPARE(theirs, mine);
+                QCOMPARE(t.total(), inPeriod);
+                if (top) {
+                    QCOMPARE(t.series.size(), 4);
+                    QCOMPARE(t.series.last(), QStringLiteral("прочие"));
+                    QSet<int> leaders;
+                    int least = INT_MAX;
+                    for (int s = 0; s < 3; ++s) {
+                        const int c = int(names.indexOf(t.series[s])) + 1;
+                        QVERIFY2(c > 0, qPrintable(t.series[s]));
+                        int sum = 0;
+                        for (int n : t.counts[s])
+                            sum += n;
+                        QCOMPARE(sum, perCode.value(c));
+                        leaders << c;
+                        least = std::min(least, sum);
+                    }
+                    // No diagnosis left out has more cases than a leading one.
+                    for (auto it = perCode.cbegin(); it != perCode.cend(); ++it)
+                        if (!leaders.contains(it.key()))
+                            QVERIFY(it.value() <= least);
+                }
             }
-        }
     }
 
     // The window proposes the last full year of the cases, builds the chart
