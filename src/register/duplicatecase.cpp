@@ -5,7 +5,6 @@
 #include "errors.h"
 #include "rowcodec.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace
@@ -32,23 +31,14 @@ std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const Q
 
     // The candidates of the diagnosis and the days around; the names are
     // compared here, where folding case is the same on every database.
-    const SqlDialect &d = connection->dialect();
     const QString sql =
         QStringLiteral("SELECT T.Код_записи, T.ФИО_больного, T.дата_отравления, T.Код_болезни, "
                        "diagnoz.Название FROM T LEFT JOIN diagnoz ON diagnoz.ID = T.Код_болезни "
                        "WHERE T.Код_болезни = ? AND T.Код_записи <> ? AND %1 ORDER BY T.Код_записи")
-            .arg(d.withinPeriod(QStringLiteral("T.дата_отравления")));
+            .arg(connection->dialect().withinPeriod(QStringLiteral("T.дата_отравления")));
     const QDate day = when.date();
-    QSqlQuery q(connection->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DatabaseError(databaseMessage(q.lastError()), sql);
-    q.addBindValue(d.toStorage(diagnosis));
-    q.addBindValue(d.toStorage(key));
-    q.addBindValue(d.toStorage(QDateTime(day.addDays(-DaysApart), QTime(0, 0))));
-    q.addBindValue(d.toStorage(QDateTime(day.addDays(DaysApart + 1), QTime(0, 0))));
-    if (!q.exec())
-        throw DatabaseError(databaseMessage(q.lastError()), sql);
+    QSqlQuery q = connection->select(sql, {diagnosis, key, QDateTime(day.addDays(-DaysApart), QTime(0, 0)),
+                                           QDateTime(day.addDays(DaysApart + 1), QTime(0, 0))});
     while (q.next()) {
         const QString stored = q.value(1).toString();
         if (comparableName(stored) != name)
