@@ -315,63 +315,37 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // The desk's own tools, after the menus above.
     N15 = menuBar()->addMenu(QStringLiteral("Сервис"));
     N15->setObjectName(QStringLiteral("N15"));
-    // Tools add their items below, each in a block of its own.
+    // Tools add their items below, each group apart.
     {
         // A copy of the SQLite file, and the file put back from one.
         auto *commands = new BackupCommands(this);
-        NServiceBackup = N15->addAction(QStringLiteral("Резервная копия базы…"));
-        NServiceBackup->setObjectName(QStringLiteral("NServiceBackup"));
-        connect(NServiceBackup, &QAction::triggered, this,
-                [this, commands] { Guard::run([this, commands] { commands->backup(m_dm); }); });
-        NServiceRestore = N15->addAction(QStringLiteral("Восстановить из копии…"));
-        NServiceRestore->setObjectName(QStringLiteral("NServiceRestore"));
-        connect(NServiceRestore, &QAction::triggered, this,
-                [this, commands] { Guard::run([this, commands] { commands->restore(m_dm); }); });
+        NServiceBackup =
+            menuItem(N15, QStringLiteral("NServiceBackup"), QStringLiteral("Резервная копия базы…"),
+                     [this, commands] { commands->backup(m_dm); });
+        NServiceRestore =
+            menuItem(N15, QStringLiteral("NServiceRestore"), QStringLiteral("Восстановить из копии…"),
+                     [this, commands] { commands->restore(m_dm); });
     }
     N15->addSeparator();
-    {
-        // The statements the windows ran during this run.
-        auto *history = new QAction(QStringLiteral("Журнал запросов"), this);
-        history->setObjectName(QStringLiteral("NServiceHistory"));
-        N15->addAction(history);
-        connect(history, &QAction::triggered, this,
-                [this] { Guard::run([this] { showWindow(QStringLiteral("StatementHistoryWindow")); }); });
-    }
+    // The statements the windows ran during this run.
+    menuItem(N15, QStringLiteral("NServiceHistory"), QStringLiteral("Журнал запросов"),
+             [this] { showWindow(QStringLiteral("StatementHistoryWindow")); });
     N15->addSeparator();
     // The stock card of the warehouse's current item, and the check of every item's stock.
-    {
-        auto *card = new QAction(QStringLiteral("Карточка складского учёта"), this);
-        card->setObjectName(QStringLiteral("NServiceStockCard"));
-        N15->addAction(card);
-        connect(card, &QAction::triggered, this, [this] {
-            Guard::run([this] {
-                auto *w =
-                    qobject_cast<StockCardWindow *>(m_windows->window(QStringLiteral("StockCardWindow")));
-                w->readCurrentItem(m_dm->ADOQuery3);
-                WindowSet::showModeless(w);
-            });
-        });
-        auto *check = new QAction(QStringLiteral("Проверка остатков"), this);
-        check->setObjectName(QStringLiteral("NServiceStockCheck"));
-        N15->addAction(check);
-        connect(check, &QAction::triggered, this, [this] {
-            Guard::run([this] {
-                auto *w =
-                    qobject_cast<StockCheckWindow *>(m_windows->window(QStringLiteral("StockCheckWindow")));
-                w->check();
-                WindowSet::showModeless(w);
-            });
-        });
-    }
+    menuItem(N15, QStringLiteral("NServiceStockCard"), QStringLiteral("Карточка складского учёта"), [this] {
+        auto *w = qobject_cast<StockCardWindow *>(m_windows->window(QStringLiteral("StockCardWindow")));
+        w->readCurrentItem(m_dm->ADOQuery3);
+        WindowSet::showModeless(w);
+    });
+    menuItem(N15, QStringLiteral("NServiceStockCheck"), QStringLiteral("Проверка остатков"), [this] {
+        auto *w = qobject_cast<StockCheckWindow *>(m_windows->window(QStringLiteral("StockCheckWindow")));
+        w->check();
+        WindowSet::showModeless(w);
+    });
     N15->addSeparator();
-    {
-        // Cases per week of a period.
-        auto *curve = new QAction(QStringLiteral("Эпидемическая кривая…"), this);
-        curve->setObjectName(QStringLiteral("NServiceEpidemicCurve"));
-        N15->addAction(curve);
-        connect(curve, &QAction::triggered, this,
-                [this] { Guard::run([this] { showWindow(QStringLiteral("EpidemicCurveWindow")); }); });
-    }
+    // Cases per week of a period.
+    menuItem(N15, QStringLiteral("NServiceEpidemicCurve"), QStringLiteral("Эпидемическая кривая…"),
+             [this] { showWindow(QStringLiteral("EpidemicCurveWindow")); });
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());
@@ -411,7 +385,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)())
+QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption,
+                          std::function<void()> handler)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -419,9 +394,13 @@ QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &capti
         menu->addAction(a);
     else
         menuBar()->addAction(a);
-    connect(a, &QAction::triggered, this,
-            [this, handler] { Guard::run([this, handler] { (this->*handler)(); }); });
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { Guard::run(handler); });
     return a;
+}
+
+QAction *TForm1::menuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)())
+{
+    return menuItem(menu, name, caption, [this, handler] { (this->*handler)(); });
 }
 
 void TForm1::attachDataModule(TDataModule2 *dm)

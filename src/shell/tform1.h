@@ -3,6 +3,7 @@
 #include "duplicatecase.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <optional>
 
 class DBEdit;
@@ -89,6 +90,10 @@ class TForm1 : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // A menu item (of the menu bar itself without `menu`) whose handler runs
+    // under the error guard.
+    QAction *menuItem(QMenu *menu, const QString &name, const QString &caption,
+                      std::function<void()> handler);
     QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)());
     void showWindow(const QString &window);
     bool settlePendingChanges();
