@@ -5,6 +5,7 @@
 #include "sqlmonitor.h"
 #include "statementhistory.h"
 #include "tform3.h"
+#include "windowaccess.h"
 #include "windowplacement.h"
 
 #include <QDir>
@@ -191,9 +192,7 @@ void StatementHistoryWindow::RecallButtonClick()
         return;
     // Only shown: the user runs it with «Выполнить» once it reads right.
     m_form3->Memo1->setPlainText(r->statement);
-    m_form3->show();
-    m_form3->raise();
-    m_form3->activateWindow();
+    showModelessWindow(m_form3);
 }
 
 void StatementHistoryWindow::SaveButtonClick()
