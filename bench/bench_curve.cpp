@@ -12,6 +12,7 @@
 #include "datamodule2.h"
 #include "epidemiccurve.h"
 #include "epidemiccurvewindow.h"
+#include "queryrunner.h"
 #include "utf8locale.h"
 
 #include <QApplication>
@@ -35,11 +36,6 @@
 namespace
 {
 using namespace bench;
-
-QString typed(const QDate &d)
-{
-    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
-}
 
 QDate dateOf(const QVariant &v)
 {
@@ -110,8 +106,8 @@ int main(int argc, char **argv)
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         fail(QStringLiteral("the window was not shown"));
-    w.StartEdit->setText(typed(first));
-    w.EndEdit->setText(typed(last.addDays(1)));
+    w.StartEdit->setText(QueryRunner::typedDate(first));
+    w.EndEdit->setText(QueryRunner::typedDate(last.addDays(1)));
 
     std::printf("load average at the start %s\n", qPrintable(load()));
 

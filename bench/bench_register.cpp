@@ -391,7 +391,7 @@ int main(int argc, char **argv)
             fail(QStringLiteral("no period report window"));
         form14->Edit1->setText(QStringLiteral("1/1/1900"));
         const QDate end = last.addDays(1);
-        form14->Edit2->setText(QStringLiteral("%1/%2/%3").arg(end.month()).arg(end.day()).arg(end.year()));
+        form14->Edit2->setText(QueryRunner::typedDate(end));
         form14->Button1Click();
         const int reported = dm->ADOQuery1->recordCount();
 

@@ -31,11 +31,6 @@
 namespace
 {
 
-QString typedDate(const QDate &d)
-{
-    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
-}
-
 // The weeks between two labels under the bars: a week, a fortnight, four
 // or eight weeks, a quarter, half a year, then whole years.
 int labelStep(qreal weekWidth, qreal labelWidth)
@@ -174,8 +169,8 @@ void EpidemicCurveWindow::showEvent(QShowEvent *event)
     Guard::run([this] {
         m_connection->ensureOpen();
         const auto [from, to] = EpidemicCurve::defaultPeriod(m_connection, QDate::currentDate());
-        StartEdit->setText(typedDate(from));
-        EndEdit->setText(typedDate(to));
+        StartEdit->setText(QueryRunner::typedDate(from));
+        EndEdit->setText(QueryRunner::typedDate(to));
     });
 }
 

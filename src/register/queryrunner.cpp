@@ -105,12 +105,17 @@ QDate parseTypedDate(const QString &which, const QString &typed)
     return QDate(year, month, day);
 }
 
-QString dateLiteral(const QDate &date)
+QString typedDate(const QDate &date)
 {
-    return QStringLiteral("#%1/%2/%3#")
+    return QStringLiteral("%1/%2/%3")
         .arg(date.month())
         .arg(date.day())
         .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString dateLiteral(const QDate &date)
+{
+    return u'#' + typedDate(date) + u'#';
 }
 
 QString PoisoningDateRangeStatement(const QString &start, const QString &end)

@@ -36,6 +36,8 @@ inline const QString EndDate = QStringLiteral("Конечная дата");
 // digits of month, one or two of day, four of year, blanks around allowed.
 // Throws InvalidDateError naming `which` and the typed text.
 QDate parseTypedDate(const QString &which, const QString &typed);
+// The date as the desk types it into a window: "1/12/2004".
+QString typedDate(const QDate &date);
 
 // The date as the statements write it: #m/d/yyyy#.
 QString dateLiteral(const QDate &date);
