@@ -7,14 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-double number(const QVariant &v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-} // namespace
-
 namespace StockBook
 {
 
@@ -53,7 +45,7 @@ Card readCard(Connection *c, const QVariant &key)
         line.party = q.value(3).toString();
         line.arrived = q.value(4);
         line.left = q.value(5);
-        balance += number(line.arrived) - number(line.left);
+        balance += quantity(line.arrived) - quantity(line.left);
         line.balance = balance;
         card.lines.push_back(line);
     }
@@ -79,7 +71,7 @@ Check readCheck(Connection *c)
         row.name = q.value(1).toString();
         row.storedTotal = q.value(2);
         row.minimum = q.value(3);
-        row.computedTotal = number(q.value(4));
+        row.computedTotal = quantity(q.value(4));
         if (!totalsAgree(row.storedTotal, row.computedTotal))
             check.mismatched.push_back(row);
         if (shortfall(row.storedTotal, row.minimum))
@@ -88,9 +80,14 @@ Check readCheck(Connection *c)
     return check;
 }
 
+double quantity(const QVariant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
 bool totalsAgree(const QVariant &stored, double computed)
 {
-    const double s = number(stored);
+    const double s = quantity(stored);
     return std::abs(s - computed) <= 1e-9 * std::max({1.0, std::abs(s), std::abs(computed)});
 }
 
@@ -98,7 +95,7 @@ std::optional<double> shortfall(const QVariant &stored, const QVariant &minimum)
 {
     if (minimum.isNull())
         return std::nullopt;
-    const double gap = number(minimum) - number(stored);
+    const double gap = quantity(minimum) - quantity(stored);
     if (gap <= 0)
         return std::nullopt;
     return gap;

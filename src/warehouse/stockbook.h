@@ -56,6 +56,9 @@ Card readCard(Connection *c, const QVariant &key);
 // Every item checked; throws DatabaseError.
 Check readCheck(Connection *c);
 
+// An amount or total as the ledger counts it: 0 without a value.
+double quantity(const QVariant &v);
+
 // Whether a stored total is the one the movements add up to. Totals raised
 // entry by entry and a sum taken at once may part in the last digits.
 bool totalsAgree(const QVariant &stored, double computed);

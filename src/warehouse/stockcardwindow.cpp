@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "errors.h"
 #include "guard.h"
+#include "stocktable.h"
 #include "windowplacement.h"
 
 #include <QHBoxLayout>
@@ -15,14 +16,8 @@
 
 namespace
 {
-QString amount(const QVariant &v)
-{
-    return Dataset::displayText(v);
-}
-QString amount(double v)
-{
-    return Dataset::displayText(QVariant(v));
-}
+using StockTable::amount;
+
 // A total without value reads as 0 in the ledger; the card says so.
 QString stored(const QVariant &v)
 {
@@ -44,18 +39,11 @@ StockCardWindow::StockCardWindow(TDataModule2 *dm, QWidget *parent) : QWidget(pa
 
     CardLabel = new QLabel(QStringLiteral("&Движение по дате записи"), this);
     CardLabel->setObjectName(QStringLiteral("CardLabel"));
-    CardGrid = new QTableWidget(0, ColumnCount, this);
-    CardGrid->setObjectName(QStringLiteral("CardGrid"));
-    CardGrid->setAccessibleName(QStringLiteral("Движение по дате записи"));
-    CardLabel->setBuddy(CardGrid);
-    CardGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("Дата_записи"), QStringLiteral("Наименование_документа"),
-         QStringLiteral("Номер_документа"), QStringLiteral("Поставщик_или_получатель"),
-         QStringLiteral("Прибыло"), QStringLiteral("Убыло"), QStringLiteral("Остаток")});
-    CardGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CardGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CardGrid->verticalHeader()->setVisible(false);
-    CardGrid->horizontalHeader()->setStretchLastSection(false);
+    CardGrid =
+        StockTable::make(this, "CardGrid", CardLabel,
+                         {QStringLiteral("Дата_записи"), QStringLiteral("Наименование_документа"),
+                          QStringLiteral("Номер_документа"), QStringLiteral("Поставщик_или_получатель"),
+                          QStringLiteral("Прибыло"), QStringLiteral("Убыло"), QStringLiteral("Остаток")});
 
     ComputedLabel = new QLabel(this);
     ComputedLabel->setObjectName(QStringLiteral("ComputedLabel"));
@@ -145,9 +133,8 @@ void StockCardWindow::fill(const StockBook::Card &card)
         NoteLabel->clear();
         NoteLabel->hide();
     } else {
-        const double stock = card.storedTotal.isNull() ? 0.0 : card.storedTotal.toDouble();
         NoteLabel->setText(QStringLiteral("Записанный остаток не совпадает с суммой движений: расхождение %1")
-                               .arg(amount(stock - card.computedTotal)));
+                               .arg(amount(StockBook::quantity(card.storedTotal) - card.computedTotal)));
         NoteLabel->show();
     }
 }

@@ -3,6 +3,7 @@
 #include "datamodule2.h"
 #include "dataset.h"
 #include "guard.h"
+#include "stocktable.h"
 #include "windowplacement.h"
 
 #include <QHBoxLayout>
@@ -15,31 +16,7 @@
 
 namespace
 {
-double number(const QVariant &v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-QString amount(const QVariant &v)
-{
-    return Dataset::displayText(v);
-}
-QString amount(double v)
-{
-    return Dataset::displayText(QVariant(v));
-}
-
-QTableWidget *makeGrid(QWidget *parent, const char *name, QLabel *label, const QStringList &columns)
-{
-    auto *grid = new QTableWidget(0, int(columns.size()), parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setAccessibleName(label->text().remove(u'&'));
-    label->setBuddy(grid);
-    grid->setHorizontalHeaderLabels(columns);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setVisible(false);
-    return grid;
-}
+using StockTable::amount;
 
 void fillGrid(QTableWidget *grid, const std::vector<StockBook::CheckRow> &rows,
               const std::function<QStringList(const StockBook::CheckRow &)> &texts)
@@ -66,14 +43,15 @@ StockCheckWindow::StockCheckWindow(TDataModule2 *dm, QWidget *parent) : QWidget(
 
     MismatchLabel = new QLabel(QStringLiteral("&Записанный остаток не совпадает с суммой движений"), this);
     MismatchLabel->setObjectName(QStringLiteral("MismatchLabel"));
-    MismatchGrid = makeGrid(this, "MismatchGrid", MismatchLabel,
-                            {QStringLiteral("Наименование_мат_средств"), QStringLiteral("Всего_имеется"),
-                             QStringLiteral("По движениям"), QStringLiteral("Расхождение")});
+    MismatchGrid =
+        StockTable::make(this, "MismatchGrid", MismatchLabel,
+                         {QStringLiteral("Наименование_мат_средств"), QStringLiteral("Всего_имеется"),
+                          QStringLiteral("По движениям"), QStringLiteral("Расхождение")});
     ShortLabel = new QLabel(QStringLiteral("&Остаток ниже минимального запаса"), this);
     ShortLabel->setObjectName(QStringLiteral("ShortLabel"));
-    ShortGrid = makeGrid(this, "ShortGrid", ShortLabel,
-                         {QStringLiteral("Наименование_мат_средств"), QStringLiteral("Всего_имеется"),
-                          QStringLiteral("Мин.нормат. запас"), QStringLiteral("Недостаёт")});
+    ShortGrid = StockTable::make(this, "ShortGrid", ShortLabel,
+                                 {QStringLiteral("Наименование_мат_средств"), QStringLiteral("Всего_имеется"),
+                                  QStringLiteral("Мин.нормат. запас"), QStringLiteral("Недостаёт")});
     RereadButton = new QPushButton(QStringLiteral("Обновить"), this);
     RereadButton->setObjectName(QStringLiteral("RereadButton"));
     RereadButton->setAccessibleName(RereadButton->text());
@@ -99,7 +77,8 @@ void StockCheckWindow::check()
     const StockBook::Check result = StockBook::readCheck(m_dm->ADOConnection1);
     fillGrid(MismatchGrid, result.mismatched, [](const StockBook::CheckRow &r) {
         return QStringList{r.name, r.storedTotal.isNull() ? QString() : amount(r.storedTotal),
-                           amount(r.computedTotal), amount(number(r.storedTotal) - r.computedTotal)};
+                           amount(r.computedTotal),
+                           amount(StockBook::quantity(r.storedTotal) - r.computedTotal)};
     });
     fillGrid(ShortGrid, result.belowMinimum, [](const StockBook::CheckRow &r) {
         return QStringList{r.name, r.storedTotal.isNull() ? QString() : amount(r.storedTotal),
