@@ -66,12 +66,8 @@ double statement(Connection &c, const QString &sql, const QDate &from, const QDa
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
-    if (!tmp.isValid())
-        fail(QStringLiteral("cannot create a temporary folder"));
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit());
+    runOffscreen(tmp);
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     if (argc != 2)

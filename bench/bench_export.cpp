@@ -30,36 +30,17 @@ using namespace bench;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
-    if (!tmp.isValid())
-        fail(QStringLiteral("cannot create a temporary folder"));
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit());
+    runOffscreen(tmp);
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     useDeskLocale();
 
     QCommandLineParser args;
-    args.addPositionalArgument(QStringLiteral("N"), QStringLiteral("cases in the register"));
-    args.addOptions({
-        {QStringLiteral("db"), QStringLiteral("database file to make, or to reuse when it exists"),
-         QStringLiteral("FILE")},
-        {QStringLiteral("seed"), QStringLiteral("generator seed for a new database"), QStringLiteral("S"),
-         QStringLiteral("1")},
-    });
+    addRegisterArguments(args);
     args.addHelpOption();
     args.process(app);
-    bool ok = false;
-    const int cases = args.positionalArguments().value(0).toInt(&ok);
-    if (!ok || cases <= 0)
-        args.showHelp(2);
-
-    const QString file = args.isSet(QStringLiteral("db"))
-                             ? QFileInfo(args.value(QStringLiteral("db"))).absoluteFilePath()
-                             : tmp.filePath(QStringLiteral("register.sqlite"));
-    ensureRegister(useOwnDataSource(tmp, dataSourceEntry(file)), file, cases,
-                   args.value(QStringLiteral("seed")));
+    registerOfArguments(args, tmp);
 
     QElapsedTimer t;
     std::fflush(stdout);

@@ -175,43 +175,24 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The run's own data sources and configuration, never the user's; the
     // child runs inherit them.
     QTemporaryDir tmp;
-    if (!tmp.isValid())
-        fail(QStringLiteral("cannot create a temporary folder"));
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit()); // 0700, as Qt wants it
+    runOffscreen(tmp);
     previousHandler = qInstallMessageHandler(quietPlatform);
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     useDeskLocale();
 
     QCommandLineParser args;
-    args.addPositionalArgument(QStringLiteral("N"), QStringLiteral("cases in the register"));
-    args.addOptions({
-        {QStringLiteral("db"), QStringLiteral("database file to make, or to reuse when it exists"),
-         QStringLiteral("FILE")},
-        {QStringLiteral("seed"), QStringLiteral("generator seed for a new database"), QStringLiteral("S"),
-         QStringLiteral("1")},
-        // Internal: the start-up on the demo database, run in a process of its own.
-        {QStringLiteral("main-window-on-demo"), QStringLiteral("(internal)")},
-    });
+    addRegisterArguments(args);
+    // Internal: the start-up on the demo database, run in a process of its own.
+    args.addOption({QStringLiteral("main-window-on-demo"), QStringLiteral("(internal)")});
     args.addHelpOption();
     args.process(app);
     if (args.isSet(QStringLiteral("main-window-on-demo")))
         return mainWindowOnDemo();
-    bool ok = false;
-    const int cases = args.positionalArguments().value(0).toInt(&ok);
-    if (!ok || cases <= 0)
-        args.showHelp(2);
-
-    const QString file = args.isSet(QStringLiteral("db"))
-                             ? QFileInfo(args.value(QStringLiteral("db"))).absoluteFilePath()
-                             : tmp.filePath(QStringLiteral("register.sqlite"));
-    ensureRegister(useOwnDataSource(tmp, dataSourceEntry(file)), file, cases,
-                   args.value(QStringLiteral("seed")));
+    const int cases = registerOfArguments(args, tmp).cases;
 
     QElapsedTimer t;
     std::printf("load average at the start %s (%d processors)\n", qPrintable(load()),

@@ -2,6 +2,7 @@
 // What the benchmarks share: failing loudly, medians, the run's own data
 // source on a database file, and the machine's load beside the figures.
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,18 @@ inline QString load()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("unknown");
     return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// Before the application is made: the offscreen platform, and a runtime
+// folder of the run's own in `tmp` (0700, as Qt wants it) when the session
+// has none.
+inline void runOffscreen(const QTemporaryDir &tmp)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!tmp.isValid())
+        fail(QStringLiteral("cannot create a temporary folder"));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", tmp.path().toLocal8Bit());
 }
 
 // The run's own configuration and data source in `tmp`, never the user's:
@@ -103,6 +116,40 @@ inline void ensureRegister(const QString &odbcIni, const QString &file, int case
     runDbtool(odbcIni, {QStringLiteral("--cases"), QString::number(cases), QStringLiteral("--seed"), seed});
     std::printf("database of %d cases made in %.1f s (%s)\n", cases, t.elapsed() / 1000.0, qPrintable(file));
 }
+
+// The arguments of a benchmark on a register: N [--db FILE] [--seed S].
+inline void addRegisterArguments(QCommandLineParser &args)
+{
+    args.addPositionalArgument(QStringLiteral("N"), QStringLiteral("cases in the register"));
+    args.addOptions({
+        {QStringLiteral("db"), QStringLiteral("database file to make, or to reuse when it exists"),
+         QStringLiteral("FILE")},
+        {QStringLiteral("seed"), QStringLiteral("generator seed for a new database"), QStringLiteral("S"),
+         QStringLiteral("1")},
+    });
+}
+
+#if defined(TOXBASE_SQLITE_ODBC_DRIVER) && defined(TOXBASE_TBUNICODE_PATH)
+struct Register {
+    QString file;
+    int cases; // asked for; an existing file may hold others
+};
+// The register the processed arguments name, made when it does not exist
+// (in `tmp` without --db), behind the run's own data source.
+inline Register registerOfArguments(QCommandLineParser &args, const QTemporaryDir &tmp)
+{
+    bool ok = false;
+    const int cases = args.positionalArguments().value(0).toInt(&ok);
+    if (!ok || cases <= 0)
+        args.showHelp(2);
+    const QString file = args.isSet(QStringLiteral("db"))
+                             ? QFileInfo(args.value(QStringLiteral("db"))).absoluteFilePath()
+                             : tmp.filePath(QStringLiteral("register.sqlite"));
+    ensureRegister(useOwnDataSource(tmp, dataSourceEntry(file)), file, cases,
+                   args.value(QStringLiteral("seed")));
+    return {file, cases};
+}
+#endif
 #endif
 
 } // namespace bench
