@@ -8,19 +8,7 @@
 set -uo pipefail
 src=$1 build=$2
 
-passed=0 failed=0
-check() { # description, then the command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what"
-        return 1
-    fi
-}
-skip() { echo "SKIP: $*"; }
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 for tool in isql sqlite3; do
     if ! command -v "$tool" >/dev/null; then
@@ -93,25 +81,9 @@ fi
 
 # --- the installed launcher ---------------------------------------------------
 probe() { # puts the probe in the place of the program of the tree under $1
-    rm -f "$1/bin/toxbase"
-    cat >"$1/bin/toxbase" <<'PROBE'
-#!/usr/bin/env bash
-{
-    printf 'ODBCINI=%s\n' "${ODBCINI:-}"
-    printf 'args=%s\n' "$*"
-    printf '%s\n' "$PROBE_SQL" | isql -b -v -d, toxbase
-} >"$PROBE_OUT" 2>&1
-PROBE
-    chmod +x "$1/bin/toxbase"
+    write_probe "$1/bin/toxbase"
 }
 export PROBE_OUT=$work/probe
-probe_says() { grep -qxF "$1" "$PROBE_OUT"; }
-probe_count() { grep -E '^[0-9]+$' "$PROBE_OUT" | head -n 1; }
-probe_counts_over() {
-    local n
-    n=$(probe_count)
-    [ -n "$n" ] && [ "$n" -gt "$1" ]
-}
 new_user() { # a home the password database does not know, no system data source
     export HOME=$work/$1
     mkdir -p "$HOME"
@@ -221,5 +193,4 @@ if [ -n "${deb:-}" ]; then
     check "the packaged launcher makes the demo database" probe_counts_over 250
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

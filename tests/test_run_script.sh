@@ -9,17 +9,7 @@
 set -uo pipefail
 src=$1 dbtool=$2 extension=$3
 
-passed=0 failed=0
-check() { # description, then the command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what"
-    fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,16 +19,7 @@ build=$work/build
 mkdir -p "$build/db" "$build/src/shell"
 ln -s "$dbtool" "$build/db/toxbase-dbtool"
 ln -s "$extension" "$build/db/libtbunicode.so"
-cat >"$build/src/shell/toxbase" <<'PROBE'
-#!/usr/bin/env bash
-# Stands in for the program: what it was given, and what the data source holds.
-{
-    printf 'ODBCINI=%s\n' "${ODBCINI:-}"
-    printf 'args=%s\n' "$*"
-    printf '%s\n' "$PROBE_SQL" | isql -b -v -d, toxbase
-} >"$PROBE_OUT" 2>&1
-PROBE
-chmod +x "$build/src/shell/toxbase"
+write_probe "$build/src/shell/toxbase"
 export TOXBASE_BUILD_DIR=$build PROBE_OUT=$work/probe
 
 # A home that the password database does not know, and no system data source.
@@ -50,15 +31,6 @@ mkdir -p "$ODBCSYSINI"
 
 run() { # runs scripts/run with the probe's statement
     PROBE_SQL=$1 "$src/scripts/run" --probe-argument >"$work/out" 2>&1
-}
-probe_says() { grep -qxF "$1" "$PROBE_OUT"; }
-probe_count() { # the number the probe's count(*) printed
-    grep -E '^[0-9]+$' "$PROBE_OUT" | head -n 1
-}
-probe_counts_over() {
-    local n
-    n=$(probe_count)
-    [ -n "$n" ] && [ "$n" -gt "$1" ]
 }
 
 check "first run succeeds" run "SELECT count(*) FROM T"
@@ -95,5 +67,4 @@ check "a run over an old extension succeeds" run "SELECT count(*) FROM T WHERE l
 check "the extension is the new one" cmp -s "$extension" "$XDG_DATA_HOME/toxbase/libtbunicode.so"
 check "the program folds with it" probe_counts_over 250
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

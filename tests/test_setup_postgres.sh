@@ -11,18 +11,8 @@ if [ -z "${TOXBASE_TEST_PG_HOST:-}" ]; then
     exit 77
 fi
 
-passed=0 failed=0
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 fails() { ! "$@"; }
-check() { # description, then the command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what"
-    fi
-}
 
 work=$(mktemp -d)
 tag=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')
@@ -103,5 +93,4 @@ check "no password, no user" fails setup "$u1"
 check "the refusal says why" grep -q "TOXBASE_DESK_PASSWORD" "$work/out"
 check "and no role was made" test "$("${admin[@]}" -d postgres -c "SELECT count(*) FROM pg_roles WHERE rolname = '$u1'")" = 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done
