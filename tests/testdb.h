@@ -24,6 +24,15 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+// The login prompt answered with no name and no password, so that the data
+// source's own credentials are used, as the test data sources are set up.
+inline bool dataSourceLogin(QString &user, QString &password)
+{
+    user.clear();
+    password.clear();
+    return true;
+}
+
 class TestDb
 {
   public:

@@ -142,13 +142,8 @@ class TestCharts : public QObject
         m_told.clear();
         recordFailuresIn(m_told);
         QStringList reports;
-        m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &password) {
-                user.clear();
-                password.clear();
-                return true;
-            },
-            [&reports](const QString &m) { reports << m; });
+        m_dm =
+            std::make_unique<TDataModule2>(dataSourceLogin, [&reports](const QString &m) { reports << m; });
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
         m_form25 = std::make_unique<TForm25>(m_dm.get());
         m_form26 = std::make_unique<TForm26>(m_dm.get());

@@ -82,13 +82,8 @@ class TestHistory : public QObject
         m_db = std::make_unique<TestDb>(TestDb::Fill::Demo);
         recordFailuresIn(m_told);
         QStringList reports;
-        m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &password) {
-                user.clear();
-                password.clear();
-                return true;
-            },
-            [&reports](const QString &m) { reports << m; });
+        m_dm =
+            std::make_unique<TDataModule2>(dataSourceLogin, [&reports](const QString &m) { reports << m; });
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     }
 

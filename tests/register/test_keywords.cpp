@@ -268,13 +268,7 @@ class TestKeywords : public QObject
         const QStringList registerAsFound = dump();
 
         recordFailuresIn(m_told);
-        m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &password) {
-                user.clear();
-                password.clear();
-                return true;
-            },
-            [this](const QString &m) { m_told << m; });
+        m_dm = std::make_unique<TDataModule2>(dataSourceLogin, [this](const QString &m) { m_told << m; });
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
         TForm4 f4(m_dm.get());
         TForm6 f6(m_dm.get());

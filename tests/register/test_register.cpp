@@ -164,13 +164,7 @@ class TestRegister : public QObject
         m_reports.clear();
         m_told.clear();
         recordFailuresIn(m_told);
-        m_dm = std::make_unique<TDataModule2>(
-            [](QString &user, QString &password) {
-                user.clear();
-                password.clear();
-                return true;
-            },
-            [this](const QString &m) { m_reports << m; });
+        m_dm = std::make_unique<TDataModule2>(dataSourceLogin, [this](const QString &m) { m_reports << m; });
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
     }
 
