@@ -7,6 +7,7 @@
 #include "datasource.h"
 #include "dbgrid.h"
 #include "errors.h"
+#include "failurelog.h"
 #include "gridexport.h"
 #include "guard.h"
 #include "testdb.h"
@@ -119,15 +120,7 @@ class TestExport : public QObject
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Guard::install([this](const std::function<void()> &handler) {
-            try {
-                handler();
-                return true;
-            } catch (const TbError &e) {
-                m_errors << e.message();
-            }
-            return false;
-        });
+        recordFailuresIn(m_errors);
     }
     void cleanupTestCase()
     {
