@@ -131,8 +131,22 @@ bool StatementHistoryWindow::passes(const StatementRecord &record) const
            record.window.contains(filter, Qt::CaseInsensitive);
 }
 
+void StatementHistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshDue)
+        refresh();
+}
+
 void StatementHistoryWindow::refresh()
 {
+    // A hidden list is filled when it is next shown: a full one takes tens
+    // of milliseconds to fill, too much for every statement a search runs.
+    if (!isVisible()) {
+        m_refreshDue = true;
+        return;
+    }
+    m_refreshDue = false;
     // The selected statement stays selected while others come in.
     const QList<QTreeWidgetItem *> was = List->selectedItems();
     const qint64 wasNumber = was.isEmpty() ? -1 : was.first()->data(0, EntryRole).toLongLong();

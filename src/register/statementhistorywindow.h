@@ -47,6 +47,9 @@ class StatementHistoryWindow : public QWidget
     void RecallButtonClick();
     void SaveButtonClick();
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
     // Whether the filter's text occurs in the statement or the window's
     // caption, letters of any case.
@@ -56,6 +59,7 @@ class StatementHistoryWindow : public QWidget
     void showSelected();
 
     StatementHistory *m_history;
+    bool m_refreshDue = false; // the list missed entries or a filter while hidden
     QPointer<TForm3> m_form3;
     report::FileNameQuestion m_askFileName = report::askFileNameInDialog;
 };

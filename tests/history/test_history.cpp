@@ -200,6 +200,7 @@ class TestHistory : public QObject
         QFETCH(QStringList, shown);
         StatementHistory h;
         StatementHistoryWindow w(&h);
+        w.show();
         h.recordRows(QStringLiteral("Вывод по дате"), QStringLiteral("SELECT 1"), 1);
         h.recordFailure(QStringLiteral("Грибное окно"), QStringLiteral("SELECT 2 -- spirit"),
                         QStringLiteral("нет"));
@@ -222,7 +223,10 @@ class TestHistory : public QObject
         StatementHistory h;
         for (int i = 0; i < StatementHistory::Capacity + 5; ++i)
             h.recordRows(QStringLiteral("Окно"), QStringLiteral("SELECT %1").arg(i), i);
+        // Filled as it is shown, the entries having come while there was none.
         StatementHistoryWindow w(&h);
+        QCOMPARE(w.List->topLevelItemCount(), 0);
+        w.show();
         QCOMPARE(h.entries().size(), StatementHistory::Capacity);
         QCOMPARE(h.entries().first().statement, QString("SELECT 5"));
         QCOMPARE(h.entries().last().statement, QString("SELECT %1").arg(StatementHistory::Capacity + 4));
@@ -245,6 +249,7 @@ class TestHistory : public QObject
         TForm3 form3(m_dm.get());
         TForm4 form4(m_dm.get());
         StatementHistoryWindow w(history());
+        w.show();
         QVERIFY(!w.RecallButton->isEnabled());
         w.setFreeQueryWindow(&form3);
         form4.Edit1->setText(QStringLiteral("алкоголь"));
@@ -286,6 +291,7 @@ class TestHistory : public QObject
     {
         StatementHistory h;
         StatementHistoryWindow w(&h);
+        w.show();
         h.recordRows(QStringLiteral("Вывод по дате"), QStringLiteral("SELECT *\nFROM T;"), 12);
         h.recordFailure(QStringLiteral("Расширенный запрос"), QStringLiteral("SELECT * FROM Нет"),
                         QStringLiteral("Таблицы «Нет» в базе нет"));
