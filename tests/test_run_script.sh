@@ -93,6 +93,19 @@ check "the data source loads the extension from a path without a comma" \
     grep -qE '^LoadExt=[^,]+$' "$HOME/.odbc.ini"
 check "the keyword search finds the cases there" probe_counts_over 0
 
+# Both the data folder's and the build's paths hold a comma: no path to the
+# extension reaches the driver whole. The run says so and starts the program,
+# which tells the user again when it connects.
+comma_build=$work/"build, copy"
+cp -a "$build" "$comma_build"
+export HOME="$work/people/Sidorov, Ivan"
+mkdir -p "$HOME"
+rm -f "$PROBE_OUT"
+TOXBASE_BUILD_DIR=$comma_build PROBE_SQL="SELECT 1" "$src/scripts/run" >"$work/out" 2>&1
+check "a run with commas everywhere starts the program" test "$?" -eq 0 -a -e "$PROBE_OUT"
+check "it says the extension will not load" grep -qF "в пути к расширению поиска есть запятая" "$work/out" ||
+    cat "$work/out"
+
 # A home that cannot be written: the run ends with a message in Russian,
 # asked of the tool as a window, and the program is not started.
 export HOME="$work/locked/home"
