@@ -46,15 +46,15 @@ class TestDataModule : public QObject
             [this](const QString &m) { m_reports << m; });
     }
 
-    // Replaces the data source's LoadExt line.
-    static void setLoadExt(const TestDb &db, const QString &value)
+    // Replaces the data source's line of `key`.
+    static void setEntry(const TestDb &db, const QString &key, const QString &value)
     {
         QFile ini(db.odbcIni());
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(ini.readAll());
         ini.close();
-        text.replace(QRegularExpression(QStringLiteral("LoadExt=[^\n]*")),
-                     QStringLiteral("LoadExt=") + value);
+        text.replace(QRegularExpression(QStringLiteral("(^|\n)%1=[^\n]*").arg(key)),
+                     QStringLiteral("\\1%1=").arg(key) + value);
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(text.toUtf8());
     }
@@ -280,6 +280,41 @@ class TestDataModule : public QObject
         QVERIFY(!QFile::exists(db.databaseFile() + "-wal"));
     }
 
+    void opensADatabaseInAnyFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic with a blank") << "Пользователь Иванов/Документы";
+        QTest::newRow("a comma and a semicolon") << "Иванов, И.; база";
+        QTest::newRow("signs of a URI") << "100% готово?#1";
+    }
+
+    // The file and its check reach the driver and SQLite whole.
+    void opensADatabaseInAnyFolder()
+    {
+        QFETCH(QString, folder);
+        TestDb db(TestDb::Fill::Demo);
+        if (db.isPostgres())
+            QSKIP("a server's database is no file of ours");
+        deskAccount(db);
+        const int diagnoses = db.scalar("SELECT COUNT(*) FROM diagnoz").toInt();
+        const QString dir = db.dir() + u'/' + folder;
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + QStringLiteral("/toxbase.sqlite");
+        QVERIFY(QFile::rename(db.databaseFile(), file));
+        setEntry(db, QStringLiteral("Database"), file);
+
+        auto dm = make();
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        QCOMPARE(dm->ADOConnection1->databaseFile(), file);
+        QCOMPARE(dm->ADOTable2->recordCount(), diagnoses);
+        dm->ADOTable2->insert();
+        dm->ADOTable2->setValue(QStringLiteral("Название"), QStringLiteral("в папке"));
+        dm->ADOTable2->post();
+        dm.reset();
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM diagnoz").toInt(), diagnoses + 1);
+        QVERIFY(!QFileInfo::exists(db.databaseFile()));
+    }
+
     void searchExtension_data()
     {
         QTest::addColumn<QString>("loadExt"); // under the test's folder; "-" for none at all
@@ -310,7 +345,7 @@ class TestDataModule : public QObject
             if (!loadExt.startsWith(QStringLiteral("нет/")))
                 QVERIFY(QFile::copy(QStringLiteral(TOXBASE_TBUNICODE_PATH), ext));
         }
-        setLoadExt(db, ext);
+        setEntry(db, QStringLiteral("LoadExt"), ext);
         const int alcohol =
             db.scalar("SELECT COUNT(*) FROM T WHERE диагноз LIKE '%алкоголь%' OR диагноз LIKE '%Алкоголь%' "
                       "OR диагноз LIKE '%АЛКОГОЛЬ%'")
