@@ -4,18 +4,22 @@
 #include "dbsetup.h"
 #include "utf8locale.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <cstdio>
+#include <cstring>
 #include <odbcinst.h>
 #include <stdexcept>
 
@@ -66,6 +70,36 @@ QString braced(QString value)
     return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
+// A file name as an SQLite URI of ASCII letters only. The driver manager
+// hands a connection string to the SQLite driver with each UTF-16 unit cut
+// to one byte, and the driver knows no braces: a name holding other letters,
+// ';', '{' or '%' would reach it as the name of another file. SQLite decodes
+// the escapes itself, to the name's own bytes.
+QString asciiUri(const QString &name)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(name, "/"));
+}
+
+// The data source's Database as a path: the driver takes a file: URI too.
+QString localPath(const QString &database)
+{
+    if (database.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(database).toLocalFile();
+    return database;
+}
+
+// The file SQLite has open as the main database of the connection.
+QString openedFile(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA database_list")))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    while (q.next())
+        if (q.value(1).toString() == QLatin1String("main"))
+            return q.value(2).toString();
+    return {};
+}
+
 // An SQLite database and what SQLite may have left beside it.
 void removeDatabaseFile(const QString &path)
 {
@@ -76,7 +110,10 @@ void removeDatabaseFile(const QString &path)
 int run(const QCommandLineParser &args)
 {
     const QString dsn = args.value(QStringLiteral("dsn"));
-    const QString schema = args.value(QStringLiteral("schema"));
+    // Absolute: a new SQLite database is built from inside its folder.
+    const QString schema = args.value(QStringLiteral("schema")).isEmpty()
+                               ? QString()
+                               : QFileInfo(args.value(QStringLiteral("schema"))).absoluteFilePath();
     const bool demo = args.isSet(QStringLiteral("demo"));
     const bool empty = args.isSet(QStringLiteral("empty"));
     const bool cases = args.isSet(QStringLiteral("cases"));
@@ -98,14 +135,27 @@ int run(const QCommandLineParser &args)
     // own and moved there only when it is complete, so a failure leaves no
     // file behind that would pass for a database. An existing file is
     // worked on where it is, as a server's database is. The driver takes the
-    // file from the connection string and the rest from the data source; it
-    // knows no braces there, so a path holding a semicolon is built in place.
+    // file from the connection string and the rest from the data source.
     const SqliteSource sqlite = sqliteSourceOf(dsn);
-    const QString file = sqlite.file;
-    const bool fresh = !file.isEmpty() && !file.contains(QLatin1Char(';')) && !QFileInfo::exists(file);
+    QString file = localPath(sqlite.file);
+    if (file == QLatin1String(":memory:"))
+        file.clear();
+    else if (!file.isEmpty())
+        file = QFileInfo(file).absoluteFilePath();
+    const bool fresh = !file.isEmpty() && !QFileInfo::exists(file);
     const QString building =
         fresh ? QStringLiteral("%1.new-%2").arg(file, QUuid::createUuid().toString(QUuid::Id128).left(12))
               : QString();
+
+    // The driver keeps only so many bytes of the connection string, and
+    // escapes take three each: the new file is named from inside its folder.
+    const QString folder = QFileInfo(building).path();
+    if (fresh && !QDir::setCurrent(folder)) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("%1: ошибка: папка %2 не найдена или недоступна")
+                                    .arg(dsn, QDir::toNativeSeparators(folder))));
+        return 1;
+    }
 
     const QString connection = QStringLiteral("toxbase-dbtool");
     int status = 0;
@@ -114,7 +164,8 @@ int run(const QCommandLineParser &args)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection);
         // With DRIVER= in it, Qt passes the text on as a connection string.
         db.setDatabaseName(
-            fresh ? QStringLiteral("DSN=%1;DRIVER=%2;Database=%3").arg(dsn, braced(sqlite.driver), building)
+            fresh ? QStringLiteral("DSN=%1;DRIVER=%2;Database=%3")
+                        .arg(dsn, braced(sqlite.driver), asciiUri(QFileInfo(building).fileName()))
                   : dsn);
         if (args.isSet(QStringLiteral("user")))
             db.setUserName(args.value(QStringLiteral("user")));
@@ -123,6 +174,11 @@ int run(const QCommandLineParser &args)
         try {
             if (!db.open())
                 throw std::runtime_error(db.lastError().text().toStdString());
+            // Nothing is written into a file other than the one meant.
+            if (fresh && QFileInfo(openedFile(db)) != QFileInfo(building))
+                throw std::runtime_error(QStringLiteral("драйвер SQLite открыл не тот файл: «%1» вместо «%2»")
+                                             .arg(openedFile(db), building)
+                                             .toStdString());
             QElapsedTimer timer;
             timer.start();
             dbsetup::applySchema(db, schema);
@@ -161,8 +217,33 @@ int run(const QCommandLineParser &args)
 
 } // namespace
 
+// --show-error TEXT: a set-up that failed, told in a window. The launcher
+// runs from the desktop menu with no terminal to read; the text goes to
+// stderr as well, for a start from one. With no display at all there is no
+// window, and on the offscreen platform nobody could close it.
+int showError(int argc, char *argv[])
+{
+    const QString text = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
+    std::fprintf(stderr, "toxbase: %s\n", text.toUtf8().constData());
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
+                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!display)
+        return 0;
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return 0;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("База данных отравлений"),
+                    QStringLiteral("Программу не удалось подготовить к работе:\n%1").arg(text),
+                    QMessageBox::Ok);
+    box.exec();
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--show-error") == 0)
+        return showError(argc, argv);
     QCoreApplication app(argc, argv);
     ensureUtf8Ctype();
     QCoreApplication::setApplicationName(QStringLiteral("toxbase-dbtool"));
@@ -186,6 +267,10 @@ int main(int argc, char *argv[])
          QStringLiteral(
              "PostgreSQL: выдать роли права рабочего места на созданные таблицы (можно повторять)."),
          QStringLiteral("ROLE")},
+        {QStringLiteral("show-error"),
+         QStringLiteral("Показать в окне и в stderr, почему программу не удалось подготовить к работе "
+                        "(первым аргументом)."),
+         QStringLiteral("TEXT")},
     });
     args.process(app);
     return run(args);

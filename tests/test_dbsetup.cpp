@@ -230,6 +230,8 @@ class TestDbSetup : public QObject
     void dbtoolBuildsUnderAnyLocale();
     void dbtoolFailureLeavesNoFile_data();
     void dbtoolFailureLeavesNoFile();
+    void dbtoolBuildsInAnyFolder_data();
+    void dbtoolBuildsInAnyFolder();
     void deskRightsAreExactlyWhatTheProgramNeeds();
     void eachTestDbHasItsOwnDatabaseUntilItGoes();
 
@@ -905,6 +907,51 @@ void TestDbSetup::dbtoolFailureLeavesNoFile()
     QCOMPARE(tableCounts(db), tableCounts(*demo_));
     QCOMPARE(QDir(db.dir()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(db.databaseFile()).fileName()});
+}
+
+void TestDbSetup::dbtoolBuildsInAnyFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Cyrillic with a blank") << "Пользователь Иванов";
+    QTest::newRow("a comma") << "Иванов, И. И.";
+    QTest::newRow("a semicolon and braces") << "a;b {c} d=e";
+    QTest::newRow("a percent sign and a question mark") << "100% готово?#1";
+    QTest::newRow("a long name") << QString(60, QChar(u'ж')) + QStringLiteral("/") + QString(60, QChar(u'щ'));
+}
+
+// The database goes where the data source says, whatever letters and signs
+// the folder's name holds, and nowhere else.
+void TestDbSetup::dbtoolBuildsInAnyFolder()
+{
+    QFETCH(QString, folder);
+    if (onPostgres())
+        QSKIP("a server's database is no file of ours");
+    TestDb db(TestDb::Fill::Bare);
+    const QString dir = db.dir() + QLatin1Char('/') + folder;
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/toxbase.sqlite");
+    QFile ini(db.odbcIni());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    text.replace(QRegularExpression(QStringLiteral("Database=[^\n]*")), QStringLiteral("Database=") + file);
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+    ini.close();
+
+    const QStringList before =
+        QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QString out;
+    const int status = runDbtool(db, {"--demo"}, &out);
+    QVERIFY2(status == 0, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("база создана")), qPrintable(out));
+    QCOMPARE(QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("toxbase.sqlite")});
+    QCOMPARE(tableCounts(db), tableCounts(*demo_));
+    // A second run finds the tables there and leaves them.
+    QCOMPARE(runDbtool(db, {"--demo"}, &out), 1);
+    QVERIFY2(out.contains(QStringLiteral("already exists")), qPrintable(out));
+    QCOMPARE(tableCounts(db), tableCounts(*demo_));
 }
 
 void TestDbSetup::deskRightsAreExactlyWhatTheProgramNeeds()

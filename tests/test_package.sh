@@ -144,6 +144,51 @@ check "the program is started over an existing data source" probe_says "ODBCINI=
 check "an existing data source is unchanged" test "$(md5sum <"$HOME/.odbc.ini")" = "$before"
 check "no database is made beside it" test ! -e "$HOME/.local/share/toxbase"
 
+# A new user whose home is named in Cyrillic, with a blank: the first start
+# builds the database there and nowhere else, and the next one starts over it.
+new_user "люди/Пользователь Иванов"
+keyword="SELECT count(*) FROM T WHERE диагноз LIKE '%АЛКОГОЛЬ%'"
+check "the first start in a Cyrillic home succeeds" start "$usr/bin/toxbase-start" "$keyword" ||
+    cat "$work/out"
+check "the database is in that home" test -s "$HOME/.local/share/toxbase/toxbase.sqlite"
+check "nothing appears beside the home" test "$(ls -A "$work/люди")" = "Пользователь Иванов"
+check "the keyword search finds the cases" probe_counts_over 0
+check "the next start in it succeeds" start "$usr/bin/toxbase-start" "$keyword" || cat "$work/out"
+check "it reads the same database" probe_counts_over 0
+
+# A home with a comma: the data source loads the installed extension, whose
+# path the driver reads whole.
+new_user "Ivanov, Petr"
+check "the first start in a home with a comma succeeds" start "$usr/bin/toxbase-start" "$keyword" ||
+    cat "$work/out"
+check "the data source loads the installed extension" \
+    grep -qxF "LoadExt=$usr/lib/toxbase/libtbunicode.so" "$HOME/.odbc.ini"
+check "the keyword search finds the cases there" probe_counts_over 0
+
+# A home that cannot be written: the launcher ends with a message in Russian
+# from the installed tool (a window where there is a display; here the
+# offscreen platform, and stderr), and the program is not started.
+new_user locked
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    # root writes anywhere: the start goes as nobody, over folders it may read.
+    chmod 755 "$work" "$HOME" "$ODBCSYSINI"
+    chmod -R a+rX "$usr"
+    chown root "$HOME"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    chmod 555 "$HOME"
+fi
+rm -f "$PROBE_OUT"
+QT_QPA_PLATFORM=offscreen PROBE_SQL="SELECT 1" "${as_user[@]}" "$usr/bin/toxbase-start" >"$work/out" 2>&1
+check "the start in an unwritable home fails" test "$?" -ne 0
+check "the launcher says so in Russian" \
+    grep -qF "toxbase: не удалось создать папку данных «$HOME/.local/share/toxbase»: нет права записи в папку «$HOME»" \
+    "$work/out" || cat "$work/out"
+check "no English error of a tool" test -z "$(grep -E 'mkdir|cannot|Permission' "$work/out")"
+check "the program is not started" test ! -e "$PROBE_OUT"
+chmod 755 "$HOME"
+
 # --- the Debian package -------------------------------------------------------
 if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
     skip "dpkg-deb or cpack is not installed: no package built"

@@ -30,6 +30,7 @@ export ODBCSYSINI=$work/sys
 mkdir -p "$ODBCSYSINI"
 
 run() { # runs scripts/run with the probe's statement
+    rm -f "$PROBE_OUT"
     PROBE_SQL=$1 "$src/scripts/run" --probe-argument >"$work/out" 2>&1
 }
 
@@ -66,5 +67,77 @@ printf 'an older build\n' >"$XDG_DATA_HOME/toxbase/libtbunicode.so"
 check "a run over an old extension succeeds" run "SELECT count(*) FROM T WHERE lower('ӁԀ') = 'ӂԁ'"
 check "the extension is the new one" cmp -s "$extension" "$XDG_DATA_HOME/toxbase/libtbunicode.so"
 check "the program folds with it" probe_counts_over 250
+
+# A home named in Cyrillic, with a blank: the demo database is built where the
+# data source says, nothing appears under another name, and the next run
+# starts over it.
+unset ODBCINI XDG_DATA_HOME
+export HOME="$work/people/Пользователь Иванов"
+mkdir -p "$HOME"
+keyword="SELECT count(*) FROM T WHERE диагноз LIKE '%АЛКОГОЛЬ%'"
+check "a run in a Cyrillic home succeeds" run "$keyword" || cat "$work/out"
+check "the database is in that home" test -s "$HOME/.local/share/toxbase/toxbase.sqlite"
+check "the data source names it" grep -qxF "Database=$HOME/.local/share/toxbase/toxbase.sqlite" "$HOME/.odbc.ini"
+check "nothing appears beside the home" test "$(ls -A "$work/people")" = "Пользователь Иванов"
+check "the keyword search finds the cases" probe_counts_over 0
+check "a second run in it succeeds" run "$keyword"
+check "it reads the same database" probe_counts_over 0
+check "nothing appears there either" test "$(ls -A "$work/people")" = "Пользователь Иванов"
+
+# A comma in the data folder's path: the driver splits LoadExt there, so the
+# data source loads a copy whose path it reads whole.
+export HOME="$work/people/Ivanov, Petr"
+mkdir -p "$HOME"
+check "a run in a home with a comma succeeds" run "$keyword" || cat "$work/out"
+check "the data source loads the extension from a path without a comma" \
+    grep -qE '^LoadExt=[^,]+$' "$HOME/.odbc.ini"
+check "the keyword search finds the cases there" probe_counts_over 0
+
+# Both the data folder's and the build's paths hold a comma: no path to the
+# extension reaches the driver whole. The run says so and starts the program,
+# which tells the user again when it connects.
+comma_build=$work/"build, copy"
+cp -a "$build" "$comma_build"
+export HOME="$work/people/Sidorov, Ivan"
+mkdir -p "$HOME"
+rm -f "$PROBE_OUT"
+TOXBASE_BUILD_DIR=$comma_build PROBE_SQL="SELECT 1" "$src/scripts/run" >"$work/out" 2>&1
+check "a run with commas everywhere starts the program" test "$?" -eq 0 -a -e "$PROBE_OUT"
+check "it says the extension will not load" grep -qF "в пути к расширению поиска есть запятая" "$work/out" ||
+    cat "$work/out"
+
+# A home that cannot be written: the run ends with a message in Russian,
+# asked of the tool as a window, and the program is not started.
+export HOME="$work/locked/home"
+mkdir -p "$HOME"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    # root writes anywhere: the run goes as nobody, over folders it may read.
+    chmod 755 "$work" "$work/locked" "$work/sys"
+    chmod -R a+rX "$src" 2>/dev/null
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    chmod 555 "$HOME"
+fi
+tool_log=$work/tool-args
+: >"$tool_log"
+chmod 666 "$tool_log"
+rm -f "$build/db/toxbase-dbtool"
+cat >"$build/db/toxbase-dbtool" <<TOOL
+#!/usr/bin/env bash
+printf '%s\n' "\$*" >>"$tool_log"
+exec "$dbtool" "\$@"
+TOOL
+chmod 755 "$build/db/toxbase-dbtool" "$build" "$build/db" "$build/src" "$build/src/shell"
+rm -f "$PROBE_OUT"
+QT_QPA_PLATFORM=offscreen PROBE_SQL="SELECT 1" "${as_user[@]}" "$src/scripts/run" >"$work/out" 2>&1
+check "the run fails" test "$?" -ne 0
+check "it says so in Russian" grep -qF "не удалось создать папку данных «$HOME/.local/share/toxbase»" "$work/out" ||
+    cat "$work/out"
+check "it names the folder it may not write" grep -qF "нет права записи в папку «$HOME»" "$work/out"
+check "no English error of a tool" test -z "$(grep -E 'mkdir|cannot|Permission' "$work/out")"
+check "the message is asked for as a window" grep -qF -- "--show-error не удалось создать папку данных" "$tool_log"
+check "the program is not started" test ! -e "$PROBE_OUT"
+ln -sf "$dbtool" "$build/db/toxbase-dbtool"
 
 checks_done

@@ -5,6 +5,7 @@
 #include "odbcentry.h"
 #include "waitcursor.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,10 +161,46 @@ void Connection::openWith(const QString &user, const QString &password)
             throw DatabaseError(msg, s);
         }
     }
+    if (entry.isSqlite())
+        checkTextFolding(db, entry);
     file.remember();
     m_file = file;
     m_user = user;
     emit opened();
+}
+
+void Connection::checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry)
+{
+    // SQLite's own LIKE, lower() and upper() know the case of Latin letters
+    // only: without our extension '%АЛКОГОЛЬ%' finds none of the cases
+    // written in small letters, and nothing would say the answer is wrong.
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT lower('Ж') = 'ж' AND upper('ж') = 'Ж' AND 'Ж' LIKE 'ж'")) &&
+        probe.next() && probe.value(0).toInt() == 1)
+        return;
+    const QString ext = entry.loadExt;
+    const QString named =
+        ext.isEmpty()
+            ? QStringLiteral("не указано в источнике данных «%1» (параметр LoadExt)").arg(dataSourceName())
+            : QStringLiteral("«%1» из источника данных «%2» (параметр LoadExt) не загрузилось")
+                  .arg(ext, dataSourceName());
+    QString why;
+    if (ext.contains(u','))
+        why = QStringLiteral(": в пути есть запятая, а драйвер SQLite делит LoadExt по запятым");
+    else if (!ext.isEmpty() && !QFileInfo::exists(ext))
+        why = QStringLiteral(": такого файла нет");
+    m_dialect->setTextFoldingFault(QStringLiteral("а расширение поиска %1, и русские буквы сравнивались бы с "
+                                                  "учётом регистра: нашлись бы не все записи")
+                                       .arg(named));
+    if (m_textFoldingReported || !m_report)
+        return;
+    m_textFoldingReported = true;
+    m_report(
+        QStringLiteral("Расширение поиска %1%2.\nБез него поиск по тексту различает строчные и прописные "
+                       "русские буквы и находит не все записи, поэтому запросы с LIKE, lower() и upper() "
+                       "не выполняются; остальная работа с базой возможна. Переустановите программу или "
+                       "укажите в LoadExt путь к файлу libtbunicode.so без запятых")
+            .arg(named, why));
 }
 
 void Connection::close()

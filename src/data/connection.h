@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+struct OdbcEntry;
+
 // The one connection of the program to its ODBC data source. Every opening
 // asks for a user name and a password; the password goes to the driver and is
 // kept nowhere else.
@@ -39,7 +41,10 @@ class Connection : public QObject
 
     void setLoginPrompt(LoginPrompt p) { m_prompt = std::move(p); }
     // Without a failure report, a failed attempt throws; with one, it is
-    // reported and the user is asked again until success or Cancel.
+    // reported and the user is asked again until success or Cancel. It also
+    // tells, once for the program's run, of an SQLite connection without the
+    // search extension: the connection goes on, and refuses the statements
+    // that compare texts (see SqlDialect::setTextFoldingFault).
     void setFailureReport(FailureReport r) { m_report = std::move(r); }
 
     // Throws LoginCancelled or DatabaseError.
@@ -87,6 +92,8 @@ class Connection : public QObject
     void closed();
 
   private:
+    void checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry);
+
     QString m_connectionString;
     QString m_connName;
     QString m_dbms;
@@ -95,6 +102,7 @@ class Connection : public QObject
     FailureReport m_report;
     SqliteFile m_file;
     bool m_stale = false; // to be closed before the next operation
+    bool m_textFoldingReported = false;
     std::unique_ptr<SqlDialect> m_dialect;
     StatementHistory *m_history;
 };

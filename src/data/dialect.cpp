@@ -190,6 +190,43 @@ QString SqlDialect::describeUncarriable(QChar unit)
         .arg(code);
 }
 
+namespace
+{
+// The first of LIKE, lower and upper that `sql` uses as a word outside its
+// quoted texts, names and comments; empty if none.
+QString firstFoldingWord(QStringView sql)
+{
+    const qsizetype n = sql.size();
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            // A doubled quote closes and opens again: the same text goes on.
+            qsizetype j = sql.indexOf(c, i + 1);
+            i = j < 0 ? n : j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype j = sql.indexOf(u'\n', i);
+            i = j < 0 ? n : j;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (isWordChar(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const QStringView word = sql.mid(i, j - i);
+            for (const char *folding : {"LIKE", "lower", "upper"})
+                if (word.compare(QLatin1String(folding), Qt::CaseInsensitive) == 0)
+                    return word.toString();
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return {};
+}
+} // namespace
+
 QString SqlDialect::statementTextFault(QStringView sql) const
 {
     const qsizetype bad = firstUncarriableUnit(sql);
@@ -207,6 +244,11 @@ QString SqlDialect::statementTextFault(QStringView sql) const
                     .arg(codePoint(c));
             }
         }
+    }
+    if (!m_textFoldingFault.isEmpty()) {
+        const QString word = firstFoldingWord(sql);
+        if (!word.isEmpty())
+            return QStringLiteral("В запросе есть %1, %2").arg(word, m_textFoldingFault);
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rowcodec.h"
 #include "errors.h"
+#include "rowcodec.h"
 
 #include <QDateTime>
 #include <QString>
@@ -57,6 +57,13 @@ class SqlDialect
     // of a message ("В тексте запроса есть …"); empty when it would.
     QString statementTextFault(QStringView sql) const;
 
+    // Set when the database compares texts without the case of every
+    // script (the SQLite extension is missing): `why` finishes a sentence
+    // "В запросе есть LIKE, …", and statementTextFault() refuses every
+    // statement that compares or folds text rather than let it find too
+    // little. Empty: such statements run.
+    void setTextFoldingFault(QString why) { m_textFoldingFault = std::move(why); }
+
     // A condition that holds while the stored date in `column` lies at or
     // after the first bound moment and before the second, whatever form
     // another program stored it in.
@@ -99,6 +106,9 @@ class SqlDialect
     virtual QString rewriteWord(QStringView word) const { return word.toString(); }
     // The quoted pattern right after LIKE (with no ESCAPE clause), quotes included.
     virtual QString rewriteLikePattern(QStringView literal) const { return literal.toString(); }
+
+  private:
+    QString m_textFoldingFault;
 };
 
 class SqliteDialect : public SqlDialect

@@ -60,6 +60,7 @@ OdbcEntry OdbcEntry::read(const QString &dataSourceName)
     }
     e.database = ini.value(dataSourceName, "Database", "odbc.ini");
     e.timeout = ini.value(dataSourceName, "Timeout", "odbc.ini");
+    e.loadExt = ini.value(dataSourceName, "LoadExt", "odbc.ini");
     return e;
 }
 

@@ -5,8 +5,11 @@
 #include "errors.h"
 #include "testdb.h"
 
-#include <QSqlQuery>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -41,6 +44,19 @@ class TestDataModule : public QObject
                 return m_prompts <= acceptedLogins;
             },
             [this](const QString &m) { m_reports << m; });
+    }
+
+    // Replaces the data source's line of `key`.
+    static void setEntry(const TestDb &db, const QString &key, const QString &value)
+    {
+        QFile ini(db.odbcIni());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        text.replace(QRegularExpression(QStringLiteral("(^|\n)%1=[^\n]*").arg(key)),
+                     QStringLiteral("\\1%1=").arg(key) + value);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
     }
 
   private slots:
@@ -262,6 +278,121 @@ class TestDataModule : public QObject
         dm.reset();
         QVERIFY(bytes() == before);
         QVERIFY(!QFile::exists(db.databaseFile() + "-wal"));
+    }
+
+    void opensADatabaseInAnyFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic with a blank") << "Пользователь Иванов/Документы";
+        QTest::newRow("a comma and a semicolon") << "Иванов, И.; база";
+        QTest::newRow("signs of a URI") << "100% готово?#1";
+    }
+
+    // The file and its check reach the driver and SQLite whole.
+    void opensADatabaseInAnyFolder()
+    {
+        QFETCH(QString, folder);
+        TestDb db(TestDb::Fill::Demo);
+        if (db.isPostgres())
+            QSKIP("a server's database is no file of ours");
+        deskAccount(db);
+        const int diagnoses = db.scalar("SELECT COUNT(*) FROM diagnoz").toInt();
+        const QString dir = db.dir() + u'/' + folder;
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + QStringLiteral("/toxbase.sqlite");
+        QVERIFY(QFile::rename(db.databaseFile(), file));
+        setEntry(db, QStringLiteral("Database"), file);
+
+        auto dm = make();
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        QCOMPARE(dm->ADOConnection1->databaseFile(), file);
+        QCOMPARE(dm->ADOTable2->recordCount(), diagnoses);
+        dm->ADOTable2->insert();
+        dm->ADOTable2->setValue(QStringLiteral("Название"), QStringLiteral("в папке"));
+        dm->ADOTable2->post();
+        dm.reset();
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM diagnoz").toInt(), diagnoses + 1);
+        QVERIFY(!QFileInfo::exists(db.databaseFile()));
+    }
+
+    void searchExtension_data()
+    {
+        QTest::addColumn<QString>("loadExt"); // under the test's folder; "-" for none at all
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("in a Cyrillic folder") << "Папка пользователя/libtbunicode.so" << true << "";
+        QTest::newRow("a comma in its path") << "Иванов, Пётр/libtbunicode.so" << false << "запятая";
+        QTest::newRow("a missing file") << "нет/libtbunicode.so" << false << "такого файла нет";
+        QTest::newRow("none named") << "-" << false << "не указано";
+    }
+
+    // Without the extension SQLite's LIKE tells Russian capitals from small
+    // letters and a search finds too little: the data module says so once
+    // and refuses such statements; everything else works.
+    void searchExtension()
+    {
+        QFETCH(QString, loadExt);
+        QFETCH(bool, loads);
+        QFETCH(QString, why);
+        TestDb db(TestDb::Fill::Demo);
+        if (db.isPostgres())
+            QSKIP("PostgreSQL folds the case of every script itself");
+        deskAccount(db);
+        QString ext;
+        if (loadExt != QLatin1String("-")) {
+            ext = db.dir() + u'/' + loadExt;
+            QVERIFY(QDir().mkpath(QFileInfo(ext).path()));
+            if (!loadExt.startsWith(QStringLiteral("нет/")))
+                QVERIFY(QFile::copy(QStringLiteral(TOXBASE_TBUNICODE_PATH), ext));
+        }
+        setEntry(db, QStringLiteral("LoadExt"), ext);
+        const int alcohol =
+            db.scalar("SELECT COUNT(*) FROM T WHERE диагноз LIKE '%алкоголь%' OR диагноз LIKE '%Алкоголь%' "
+                      "OR диагноз LIKE '%АЛКОГОЛЬ%'")
+                .toInt();
+        QVERIFY(alcohol > 0);
+
+        auto dm = make();
+        for (Dataset *ds : dm->datasets())
+            QVERIFY2(ds->isActive(), qPrintable(ds->name()));
+        const QString search = QStringLiteral("SELECT * FROM T WHERE диагноз LIKE '%АЛКОГОЛЬ%'");
+        auto runSearch = [&]() -> QString {
+            dm->ADOQuery1->close();
+            dm->ADOQuery1->clearSql();
+            dm->ADOQuery1->addSql(search);
+            try {
+                dm->ADOQuery1->open();
+            } catch (const TbError &e) {
+                return e.message();
+            }
+            return {};
+        };
+        const QString refused = runSearch();
+        if (loads) {
+            QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+            QCOMPARE(dm->ADOQuery1->recordCount(), alcohol);
+            return;
+        }
+        QCOMPARE(m_reports.size(), 1);
+        const QString &told = m_reports.first();
+        QVERIFY2(told.contains(QStringLiteral("Расширение поиска")) && told.contains(why), qPrintable(told));
+        if (!ext.isEmpty())
+            QVERIFY2(told.contains(QStringLiteral("«%1»").arg(ext)), qPrintable(told));
+        QVERIFY2(refused.contains(QStringLiteral("В запросе есть LIKE")) &&
+                     refused.contains(QStringLiteral("запрос не выполнен")),
+                 qPrintable(refused));
+        QVERIFY(!dm->ADOQuery1->isActive());
+        // Statements that compare no text run; a LIKE inside a quoted text is no LIKE.
+        dm->ADOQuery1->clearSql();
+        dm->ADOQuery1->addSql(QStringLiteral("SELECT * FROM T WHERE диагноз = 'LIKE lower(x)'"));
+        dm->ADOQuery1->open();
+        QCOMPARE(dm->ADOQuery1->recordCount(), 0);
+        // A new connection does not say it again.
+        dm->ADOConnection1->close();
+        dm->ADOConnection1->ensureOpen();
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY(runSearch().contains(QStringLiteral("расширение поиска")));
     }
 
     void passwordIsNotKept()

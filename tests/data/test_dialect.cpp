@@ -7,6 +7,44 @@ class TestDialect : public QObject
 {
     Q_OBJECT
   private slots:
+    void textFoldingFault_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("word"); // empty: the statement runs
+        QTest::newRow("like") << "SELECT * FROM T WHERE диагноз LIKE '%АЛКОГОЛЬ%'"
+                              << "LIKE";
+        QTest::newRow("small letters") << "select * from t where x like 'a'"
+                                       << "like";
+        QTest::newRow("lower") << "SELECT lower(диагноз) FROM T"
+                               << "lower";
+        QTest::newRow("upper") << "SELECT * FROM T WHERE UPPER (x) = 'А'"
+                               << "UPPER";
+        QTest::newRow("in a text") << "SELECT * FROM T WHERE x = 'LIKE lower(y) '' upper'"
+                                   << "";
+        QTest::newRow("in a name") << "SELECT \"like\", likes, lowered FROM T"
+                                   << "";
+        QTest::newRow("in comments") << "SELECT 1 -- like\n/* lower() */"
+                                     << "";
+        QTest::newRow("after a text") << "SELECT 'a' || x FROM T WHERE x LIKE 'b'"
+                                      << "LIKE";
+        QTest::newRow("no text compared") << "SELECT * FROM T WHERE ID = 1"
+                                          << "";
+    }
+    // Without the case of every script, statements that compare or fold
+    // text are refused; the others, and every one while it is there, run.
+    void textFoldingFault()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, word);
+        SqliteDialect d;
+        QCOMPARE(d.statementTextFault(sql), QString());
+        d.setTextFoldingFault(QStringLiteral("а расширения нет"));
+        QCOMPARE(d.statementTextFault(sql),
+                 word.isEmpty() ? QString()
+                                : QStringLiteral("В запросе есть %1, а расширения нет").arg(word));
+        d.setTextFoldingFault(QString());
+        QCOMPARE(d.statementTextFault(sql), QString());
+    }
     void postgres_data()
     {
         QTest::addColumn<QString>("in");
