@@ -320,7 +320,7 @@ class TestBackup : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
         QTest::newRow("damaged") << "damaged"
-                                 << "повреждён";
+                                 << "повреждена";
         QTest::newRow("text") << "text"
                               << "не является базой данных";
         QTest::newRow("empty") << "empty"
