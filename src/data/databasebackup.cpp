@@ -57,9 +57,10 @@ QString firstLine(const QString &text)
 class SiblingFile
 {
   public:
-    explicit SiblingFile(const QString &path)
-        : m_path(path), m_file(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                               QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"))
+    // `failure` says what could not be written, should the disk refuse it.
+    SiblingFile(const QString &path, const QString &failure)
+        : m_failure(failure), m_file(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                                     QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"))
     {
         m_file.setAutoRemove(false);
         if (!m_file.open())
@@ -154,13 +155,12 @@ class SiblingFile
   private:
     [[noreturn]] void writeFailed(int error = errno)
     {
-        throw FileFailure{QStringLiteral("не удаётся записать файл «%1» (сначала под именем «%2»), проверьте "
-                                         "место на диске и сам диск")
-                              .arg(m_path, QFileInfo(m_name).fileName()),
+        throw FileFailure{QStringLiteral("%1 (временный файл «%2»), проверьте место на диске и сам диск")
+                              .arg(m_failure, QFileInfo(m_name).fileName()),
                           systemError(error)};
     }
 
-    QString m_path;
+    QString m_failure;
     QTemporaryFile m_file;
     QString m_name;
     bool m_renamed = false;
@@ -283,7 +283,7 @@ qint64 DatabaseBackup::write(const QString &target)
     c->ensureOpen();
     const WaitCursor wait;
     try {
-        SiblingFile copy(path);
+        SiblingFile copy(path, QStringLiteral("не удаётся записать файл «%1»").arg(path));
         // SQLite writes into an empty file as into a missing one.
         const QString sql = QStringLiteral("VACUUM INTO ") + sqlText(copy.name());
         QSqlQuery q(c->database());
@@ -347,7 +347,9 @@ void DatabaseBackup::restore(const QString &source)
     std::optional<SiblingFile> incoming;
     try {
         const WaitCursor wait;
-        incoming.emplace(m_real);
+        incoming.emplace(m_real,
+                         QStringLiteral("не удаётся записать копию «%1» в папку «%2» файла базы данных")
+                             .arg(from, QFileInfo(m_real).absolutePath()));
         incoming->copyFrom(from);
         incoming->permissionsAs(m_real);
     } catch (const FileFailure &f) {
@@ -377,7 +379,9 @@ void DatabaseBackup::restore(const QString &source)
                         .arg(QFileInfo(m_real + side).fileName()),
                     {}};
         if (QFile::exists(m_real)) {
-            SiblingFile before(beforeRestoreName(m_file));
+            SiblingFile before(beforeRestoreName(m_file),
+                               QStringLiteral("не удаётся сохранить нынешний файл базы данных как «%1»")
+                                   .arg(beforeRestoreName(m_file)));
             before.copyFrom(m_real);
             before.permissionsAs(m_real);
             before.renameTo(beforeRestoreName(m_file));

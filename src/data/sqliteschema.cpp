@@ -192,7 +192,7 @@ void compareTable(const QString &name, const SqliteSchema::Table &copy, const Sq
                         missing.size() == 1 ? QStringLiteral("столбца") : QStringLiteral("столбцов"),
                         quotedList(missing));
     if (!extra.isEmpty())
-        out << QStringLiteral("в таблице %1 %2 %3, которых нет в базе toxbase")
+        out << QStringLiteral("в таблице %1 %2 %3")
                    .arg(quoted(name),
                         extra.size() == 1 ? QStringLiteral("лишний столбец")
                                           : QStringLiteral("лишние столбцы"),
@@ -245,7 +245,8 @@ bool SqliteSchema::read(sqlite3 *db, SqliteSchema &out, QString &error)
                 t.kind = text(st, 1);
                 t.withoutRowid = sqlite3_column_int(st, 2) != 0;
                 t.strict = sqlite3_column_int(st, 3) != 0;
-                if (!isInternal(t.name))
+                // Views are told apart with the triggers.
+                if (!isInternal(t.name) && t.kind != QLatin1String("view"))
                     out.tables << t;
             },
             error))
@@ -365,7 +366,7 @@ QStringList SqliteSchema::differencesFrom(const SqliteSchema &ours) const
         if (!findByName(ours.tables, t.name))
             extra << t.name;
     if (!extra.isEmpty())
-        out << QStringLiteral("в ней %1 %2, которых нет в базе toxbase")
+        out << QStringLiteral("в ней %1 %2")
                    .arg(extra.size() == 1 ? QStringLiteral("лишняя таблица")
                                           : QStringLiteral("лишние таблицы"),
                         quotedList(extra));

@@ -841,14 +841,15 @@ class TestBackup : public QObject
             QSKIP("an SQLite file only");
         start();
         const QString copy = goodCopy(QStringLiteral("damaged.sqlite"));
-        // Rows of the register cut short: the integrity check has many lines to say.
-        const int pageSize = sqliteRows(copy, QStringLiteral("PRAGMA page_size")).value(0).toInt();
-        QByteArray data = bytes(copy);
-        for (qsizetype at = 2 * pageSize + 40; at < data.size(); at += pageSize)
-            data[at] = char(0xff);
-        writeBytes(copy, data);
+        // The index of the register's diagnoses declared over another column:
+        // every row is missing from it, a report of many lines.
+        QCOMPARE(
+            sqliteExec(copy, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                                            "'CREATE INDEX t_kod_bolezni ON T (ФИО_больного)' WHERE name = "
+                                            "'t_kod_bolezni';")),
+            QString());
         const QStringList report = sqliteRows(copy, QStringLiteral("PRAGMA integrity_check"));
-        QVERIFY(report.join(u'\n').size() > 500 || report.value(0).startsWith(QStringLiteral("error")));
+        QVERIFY2(report.join(u'\n').size() > 500, qPrintable(report.join(u'\n')));
         m_picked = copy;
         for (const bool direct : {true, false}) {
             try {
@@ -860,9 +861,11 @@ class TestBackup : public QObject
             } catch (const TbError &e) {
                 const QString why = notOneSentence(e.message(), true);
                 QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + e.message()));
-                QVERIFY2(e.message().section(u'\n', 0, 0).contains(QStringLiteral("повреждена")),
+                QVERIFY2(e.message().section(u'\n', 0, 0).contains(QStringLiteral("поврежд")),
                          qPrintable(e.message()));
-                QVERIFY2(e.message().size() < 400, qPrintable(e.message()));
+                QVERIFY2(e.message().section(u'\n', 1).size() < 200, qPrintable(e.message()));
+                QVERIFY2(report.join(u'\n').split(u'\n').contains(e.message().section(u'\n', 1)),
+                         qPrintable(e.message()));
             }
         }
     }
