@@ -343,7 +343,11 @@ void DatabaseBackup::restore(const QString &source)
         throw TbError(QStringLiteral(
             "База данных находится на сервере: из копии её восстанавливает его администратор"));
     const QString from = QFileInfo(source).absoluteFilePath();
-    checkRestorable(from);
+    if (isOwnFile(from))
+        throw DatabaseError(
+            refusal(QStringLiteral("«%1» — это файл самой базы данных, а не копия").arg(from)), {},
+            DbFailure::Unusable);
+    // The copy is checked once it lies beside the file, below.
     std::optional<SiblingFile> incoming;
     try {
         const WaitCursor wait;

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -40,6 +41,7 @@ class BoxAnswerer : public QObject
     };
     QList<Seen> seen;
     QString button = QStringLiteral("OKButton");
+    std::function<void(const QString &name)> onBox; // run before the answer
 
     BoxAnswerer()
     {
@@ -70,6 +72,8 @@ class BoxAnswerer : public QObject
             return;
         auto *box = qobject_cast<QMessageBox *>(w);
         seen << Seen{w->objectName(), box ? box->text() : QString()};
+        if (onBox)
+            onBox(w->objectName());
         QPushButton *b = w->findChild<QPushButton *>(button);
         if (!b)
             b = w->findChild<QPushButton *>(QStringLiteral("OKButton"));
@@ -675,6 +679,37 @@ class TestBackup : public QObject
         QCOMPARE(QDir(QFileInfo(file()).absolutePath())
                      .entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // The copy changes after it was chosen and before it goes in: what goes
+    // in is checked, not what was chosen.
+    void restoreChecksWhatGoesIn()
+    {
+        if (TestDb::chosenBackend() == TestDb::Backend::PostgreSQL)
+            QSKIP("an SQLite file only");
+        start();
+        const QString copy = goodCopy(QStringLiteral("copy.sqlite"));
+        postDiagnosis(QStringLiteral("После копии"));
+        const QByteArray before = bytes(file());
+        QString planted;
+        m_boxes->onBox = [&](const QString &name) {
+            if (name == QStringLiteral("RestoreConfirmBox"))
+                planted =
+                    sqliteExec(copy, QStringLiteral("CREATE TRIGGER t AFTER INSERT ON склад BEGIN DELETE "
+                                                    "FROM склад; END;"));
+        };
+        m_picked = copy;
+        try {
+            m_commands->restore(m_dm.get());
+            QFAIL("restored");
+        } catch (const TbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("лишний триггер «t»")), qPrintable(e.message()));
+        }
+        QCOMPARE(planted, QString());
+        QCOMPARE(m_boxes->names(), QStringList{QStringLiteral("RestoreConfirmBox")});
+        QCOMPARE(bytes(file()), before);
+        QVERIFY(!QFile::exists(DatabaseBackup::beforeRestoreName(file())));
+        QVERIFY(diagnosesShown(m_dm->ADOTable2).contains(QStringLiteral("После копии")));
     }
 
     // Every file SQLite keeps for the database, reached by name or by a link.
