@@ -273,11 +273,15 @@ qint64 DatabaseBackup::write(const QString &target)
                 .arg(path, m_file));
     const QFileInfo info(path);
     if (info.isDir())
-        throw TbError(QStringLiteral("«%1» — папка, а не файл: выберите имя файла копии").arg(path));
-    if (info.exists() && !info.isFile())
         throw TbError(
-            QStringLiteral("«%1» — не обычный файл, а устройство или канал: выберите имя файла копии")
+            QStringLiteral(
+                "Копия не может быть записана в «%1»: это папка, а не файл; выберите имя файла копии")
                 .arg(path));
+    if (info.exists() && !info.isFile())
+        throw TbError(QStringLiteral(
+                          "Копия не может быть записана в «%1»: это не обычный файл, а устройство или канал; "
+                          "выберите имя файла копии")
+                          .arg(path));
 
     Connection *c = m_dm->ADOConnection1;
     c->ensureOpen();

@@ -528,6 +528,8 @@ class TestBackup : public QObject
         } catch (const TbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("не изменён")), qPrintable(e.message()));
             QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+            const QString why = notOneSentence(e.message(), kind == "damaged" || kind == "text");
+            QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + e.message()));
         }
         QCOMPARE(m_boxes->names(), QStringList());
         QCOMPARE(bytes(file()), before);
@@ -800,6 +802,8 @@ class TestBackup : public QObject
             QFAIL("written");
         } catch (const TbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("не обычный файл")), qPrintable(e.message()));
+            const QString why = notOneSentence(e.message(), false);
+            QVERIFY2(why.isEmpty(), qPrintable(why + u'\n' + e.message()));
         }
         QVERIFY(QFileInfo(link).isSymLink());
         struct stat st;
