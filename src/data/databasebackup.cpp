@@ -299,9 +299,9 @@ qint64 DatabaseBackup::write(const QString &target)
             if (kind == DbFailure::Locked || kind == DbFailure::Unusable)
                 throw c->failure(text, sql);
             throw FileFailure{
-                QStringLiteral("не удаётся записать файл «%1» (сначала под именем «%2»), проверьте "
+                QStringLiteral("не удаётся записать временный файл «%1» в папке «%2», проверьте "
                                "место на диске и права на папку")
-                    .arg(path, QFileInfo(copy.name()).fileName()),
+                    .arg(QFileInfo(copy.name()).fileName(), QFileInfo(path).absolutePath()),
                 firstLine(text)};
         }
         copy.sync();
