@@ -1,6 +1,7 @@
 #include "sqlitefile.h"
 
 #include "errors.h"
+#include "sqliteschema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,16 @@ namespace
 {
 // A writer elsewhere may hold the file for a moment while it is looked at.
 constexpr int CheckLockWaitMs = 2000;
+
+// The first line of SQLite's own text that says something: an integrity
+// check's report starts with the name of the database it looked at.
+QString firstLine(const QString &text)
+{
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("*** in database")))
+            return line.trimmed();
+    return {};
+}
 
 [[noreturn]] void refuse(const QString &message)
 {
@@ -76,6 +87,14 @@ class ReadOnlyDb
             return false;
         m_rc = SQLITE_OK;
         return true;
+    }
+    bool schema(SqliteSchema &out, QString &error)
+    {
+        if (m_rc != SQLITE_OK) {
+            error = message();
+            return false;
+        }
+        return SqliteSchema::read(m_db, out, error);
     }
     int rc() const { return m_rc & 0xff; }
     QString message() const { return QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(m_rc)); }
@@ -141,35 +160,38 @@ void SqliteFile::check(const QStringList &tables, const QString &dataSource) con
                .arg(m_path, dataSource));
 }
 
-void SqliteFile::checkCopy(const QStringList &tables) const
+std::optional<SqliteFile::CopyFault> SqliteFile::copyFault(const SqliteSchema &ours) const
 {
     QFileInfo info(m_path);
     if (!info.isFile() || !info.isReadable())
-        refuse(QStringLiteral("Файл «%1» не найден или не читается").arg(m_path));
+        return CopyFault{QStringLiteral("не найдена или не читается"), {}};
     const bool pending =
         QFile::exists(m_path + QStringLiteral("-wal")) || QFile::exists(m_path + QStringLiteral("-journal"));
     ReadOnlyDb db(m_path, !pending);
     QString verdict;
     if (!db.integrity(verdict)) {
         if (db.rc() == SQLITE_NOTADB)
-            refuse(QStringLiteral("Файл «%1» не является базой данных").arg(m_path));
+            return CopyFault{QStringLiteral("не является базой данных"), firstLine(db.message())};
         if (db.rc() == SQLITE_CORRUPT)
-            refuse(QStringLiteral("Файл «%1» повреждён.\n%2").arg(m_path, db.message()));
-        refuse(QStringLiteral("Файл «%1» не удаётся прочитать.\n%2").arg(m_path, db.message()));
+            return CopyFault{QStringLiteral("повреждена"), firstLine(db.message())};
+        return CopyFault{QStringLiteral("не читается"), firstLine(db.message())};
     }
     if (verdict != QLatin1String("ok"))
-        refuse(QStringLiteral("Файл «%1» повреждён: проверка целостности нашла ошибки.\n%2")
-                   .arg(m_path, verdict.left(500)));
-    QStringList found;
-    if (!db.tables(found))
-        refuse(QStringLiteral("Файл «%1» не удаётся прочитать.\n%2").arg(m_path, db.message()));
-    QStringList missing;
-    for (const QString &t : tables)
-        if (!found.contains(t, Qt::CaseInsensitive))
-            missing << t;
-    if (!missing.isEmpty())
-        refuse(QStringLiteral("В файле «%1» нет таблиц базы toxbase: %2")
-                   .arg(m_path, missing.join(QStringLiteral(", "))));
+        return CopyFault{QStringLiteral("повреждена: проверка целостности нашла ошибки"), firstLine(verdict)};
+    SqliteSchema schema;
+    QString error;
+    if (!db.schema(schema, error))
+        return CopyFault{QStringLiteral("не читается"), firstLine(error)};
+    const QStringList differences = schema.differencesFrom(ours);
+    if (differences.isEmpty())
+        return std::nullopt;
+    // The first few say enough of what it is.
+    constexpr int Named = 4;
+    QString reason = QStringLiteral("не совпадает с базой toxbase: ") +
+                     differences.mid(0, Named).join(QStringLiteral("; "));
+    if (differences.size() > Named)
+        reason += QStringLiteral("; и ещё отличий: %1").arg(differences.size() - Named);
+    return CopyFault{reason, {}};
 }
 
 void SqliteFile::remember()

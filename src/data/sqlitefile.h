@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <sys/types.h>
+
+class SqliteSchema;
 
 // The database file behind an SQLite data source, seen from outside the
 // driver: looked at before the driver opens it (the driver creates a missing
@@ -23,11 +26,16 @@ class SqliteFile
     // or holds none of `tables`; `dataSource` is where the file is set.
     void check(const QStringList &tables, const QString &dataSource) const;
 
-    // Reads the file as a copy of the database to be put in its place:
-    // SQLite's integrity check must find nothing and every one of `tables`
-    // must be there. Throws DatabaseError (Unusable), naming the file and
-    // what is wrong with it.
-    void checkCopy(const QStringList &tables) const;
+    // Why a file cannot be put in the database's place: `reason` a Russian
+    // clause about the file ("повреждена: …"), `detail` the first line of
+    // SQLite's own text or empty.
+    struct CopyFault {
+        QString reason, detail;
+    };
+    // Reads the file as a copy of the database to be put in its place and
+    // changes nothing: SQLite's integrity check must find nothing and its
+    // schema must be `ours`. Nothing when it is such a copy.
+    std::optional<CopyFault> copyFault(const SqliteSchema &ours) const;
 
     // Remembers which file the path names now.
     void remember();

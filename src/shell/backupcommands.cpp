@@ -5,28 +5,98 @@
 #include "errordisplay.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <memory>
 
 namespace
 {
 const QString FileFilter = QStringLiteral("Базы данных SQLite (*.sqlite *.sqlite3 *.db);;Все файлы (*)");
+const QString FolderKey = QStringLiteral("backup/folder");
 
-QString pickWithDialog(QWidget *parent, BackupCommands::Purpose purpose, const QString &suggested)
+// The program's settings: $XDG_CONFIG_HOME/toxbase/toxbase.ini.
+std::unique_ptr<QSettings> settings()
 {
-    if (purpose == BackupCommands::Purpose::Backup)
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Резервная копия базы"), suggested,
-                                            FileFilter);
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Восстановить из копии"), suggested,
-                                        FileFilter);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("toxbase"),
+                                       QStringLiteral("toxbase"));
 }
+
+// Leaves the database's own files out of a file dialog's lists, so that
+// the live file is never offered as a copy nor as a place for one.
+class HideFiles : public QSortFilterProxyModel
+{
+  public:
+    HideFiles(const QStringList &files, QObject *parent) : QSortFilterProxyModel(parent)
+    {
+        for (const QString &f : files)
+            m_hidden.insert(QFileInfo(f).absoluteFilePath());
+    }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *fs = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!fs || m_hidden.isEmpty())
+            return true;
+        const QFileInfo info(fs->filePath(fs->index(row, 0, parent)));
+        if (info.isDir())
+            return true;
+        const QString canonical = info.canonicalFilePath();
+        return !m_hidden.contains(info.absoluteFilePath()) &&
+               (canonical.isEmpty() || !m_hidden.contains(canonical));
+    }
+
+  private:
+    QSet<QString> m_hidden;
+};
 } // namespace
 
-BackupCommands::BackupCommands(QWidget *parent) : QObject(parent), m_parent(parent), m_picker(pickWithDialog)
+BackupCommands::BackupCommands(QWidget *parent) : QObject(parent), m_parent(parent)
 {
     setObjectName(QStringLiteral("BackupCommands"));
+}
+
+QString BackupCommands::copyFolder()
+{
+    const QString last = settings()->value(FolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void BackupCommands::rememberCopyFolder(const QString &copy)
+{
+    auto s = settings();
+    s->setValue(FolderKey, QFileInfo(copy).absolutePath());
+    s->sync();
+}
+
+QString BackupCommands::pick(Purpose purpose, const QString &suggested, const QStringList &hidden)
+{
+    if (m_picker)
+        return m_picker(m_parent, purpose, suggested);
+    const bool backup = purpose == Purpose::Backup;
+    QFileDialog dialog(
+        m_parent, backup ? QStringLiteral("Резервная копия базы") : QStringLiteral("Восстановить из копии"),
+        suggested, FileFilter);
+    dialog.setObjectName(backup ? QStringLiteral("BackupFileDialog") : QStringLiteral("RestoreFileDialog"));
+    // Qt's own dialog: only it takes the filter that hides the database.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(backup ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(backup ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setProxyModel(new HideFiles(hidden, &dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 void BackupCommands::backup(TDataModule2 *dm)
@@ -34,15 +104,17 @@ void BackupCommands::backup(TDataModule2 *dm)
     DatabaseBackup backup(dm);
     if (!backup.isSqlite())
         return tellServer();
-    // Beside the database, named by the day: the desk chooses where it goes.
+    // Named by the day, where the last copy went: the data folder is
+    // the program's, not the desk's.
     const QFileInfo db(backup.databaseFile());
-    const QString suggested = db.absolutePath() + u'/' + db.completeBaseName() + u'-' +
+    const QString suggested = copyFolder() + u'/' + db.completeBaseName() + u'-' +
                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                               (db.suffix().isEmpty() ? QString() : u'.' + db.suffix());
-    const QString target = m_picker(m_parent, Purpose::Backup, suggested);
+    const QString target = pick(Purpose::Backup, suggested, backup.ownFiles());
     if (target.isEmpty())
         return;
     const qint64 size = backup.write(target);
+    rememberCopyFolder(target);
     tell(QStringLiteral("BackupDoneBox"), QStringLiteral("Резервная копия записана: %1, %2")
                                               .arg(QFileInfo(target).absoluteFilePath(), fileSizeText(size)));
 }
@@ -52,17 +124,11 @@ void BackupCommands::restore(TDataModule2 *dm)
     DatabaseBackup backup(dm);
     if (!backup.isSqlite())
         return tellServer();
-    const QString source =
-        m_picker(m_parent, Purpose::Restore, QFileInfo(backup.databaseFile()).absolutePath());
+    const QString source = pick(Purpose::Restore, copyFolder(), backup.ownFiles());
     if (source.isEmpty())
         return;
     const QString file = backup.databaseFile();
-    try {
-        DatabaseBackup::checkCopy(source);
-    } catch (const TbError &e) {
-        throw TbError(QStringLiteral("Восстановление не выполнено, файл базы данных «%1» не изменён.\n%2")
-                          .arg(file, e.message()));
-    }
+    backup.checkRestorable(source);
 
     QMessageBox box(
         QMessageBox::Question, ErrorDisplay::applicationTitle(),
@@ -83,6 +149,7 @@ void BackupCommands::restore(TDataModule2 *dm)
         return;
 
     backup.restore(source);
+    rememberCopyFolder(source);
     tell(QStringLiteral("RestoreDoneBox"),
          QStringLiteral("База данных восстановлена из копии «%1». Прежний файл базы сохранён как «%2»")
              .arg(QFileInfo(source).absoluteFilePath(), DatabaseBackup::beforeRestoreName(file)));
