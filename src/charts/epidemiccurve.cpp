@@ -291,7 +291,8 @@ QByteArray csv(const Table &table)
     QStringList heading{QStringLiteral("Неделя")};
     for (const QString &s : table.series) {
         QString field;
-        GridExport::appendCsvField(field, s);
+        // A diagnosis is named as the desk typed it: a text, maybe "=…".
+        GridExport::appendCsvField(field, s, GridExport::Cell::Text);
         heading << field;
     }
     if (table.series.size() > 1)

@@ -1,6 +1,7 @@
 #include "statementhistorywindow.h"
 
 #include "errors.h"
+#include "gridexport.h"
 #include "guard.h"
 #include "sqlmonitor.h"
 #include "statementhistory.h"
@@ -221,6 +222,9 @@ void StatementHistoryWindow::SaveButtonClick()
     for (int row = 0; row < List->topLevelItemCount(); ++row)
         if (const StatementRecord *r = entryOf(List->topLevelItem(row)))
             text += entryText(*r);
+    // Statements and the database's messages are the desk's and the
+    // database's texts: a spreadsheet the journal is opened in runs none.
+    text = GridExport::inertLines(text);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
         throw TbError(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString()));

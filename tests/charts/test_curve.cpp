@@ -238,6 +238,42 @@ class TestCurve : public QObject
         QCOMPARE(all.total(), 9);
     }
 
+    // The diagnoses head the table's columns as the desk named them: a name
+    // a spreadsheet would run goes out with ' in front and quoted; the
+    // counts are numbers and stay as they are.
+    void hostileDiagnosisNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("=HYPERLINK") << "=HYPERLINK(\"http://evil.example\";\"Открыть\")"
+                                    << QByteArray(
+                                           "\"'=HYPERLINK(\"\"http://evil.example\"\";\"\"Открыть\"\")\"");
+        QTest::newRow("+") << "+7 отравлений" << QByteArray("\"'+7 отравлений\"");
+        QTest::newRow("-") << "-2" << QByteArray("\"'-2\"");
+        QTest::newRow("@") << "@SUM(1)" << QByteArray("\"'@SUM(1)\"");
+        QTest::newRow("= после запятой") << "газ,=1" << QByteArray("\"газ,=1\"");
+        QTest::newRow("обычное") << "угарный газ" << QByteArray("угарный газ");
+    }
+    void hostileDiagnosisNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, field);
+        diagnoses({name, "второй"});
+        insert({{code(1), "2004-05-03 10:00:00"},
+                {code(1), "2004-05-04 10:00:00"},
+                {code(1), "2004-05-11 10:00:00"},
+                {code(2), "2004-05-05 10:00:00"},
+                {code(2), "2004-05-06 10:00:00"},
+                {code(9), "2004-05-12 10:00:00"}});
+        const QByteArray csv = EpidemicCurve::csv(count(QDate(2004, 5, 3), QDate(2004, 5, 17), 2));
+        QCOMPARE(csv, "\xEF\xBB\xBF"
+                      "Неделя;" +
+                          field +
+                          ";второй;прочие;Всего\r\n"
+                          "2004-W19;2;2;0;4\r\n"
+                          "2004-W20;1;0;1;2\r\n");
+    }
+
     // The database's counts equal a count here over the same rows, whichever
     // way an SQLite file's index lets them be read: the date's index carrying
     // the diagnosis, an older one of the date alone (through it for a short

@@ -129,6 +129,18 @@ void DBGrid::copyToClipboard()
         QApplication::clipboard()->setText(text);
 }
 
+void DBGrid::copyCurrentCell()
+{
+    Dataset *ds = m_link->activeDataset();
+    const QModelIndex cell = currentIndex();
+    if (!ds || !cell.isValid() || cell.row() >= ds->recordCount() || cell.column() >= ds->fieldCount())
+        return;
+    QString text;
+    GridExport::appendTsvField(text, ds->rowDisplayText(cell.row(), cell.column()),
+                               GridExport::cellOf(*ds, cell.column()));
+    QApplication::clipboard()->setText(text);
+}
+
 void DBGrid::saveAsCsv()
 {
     if (!m_link->activeDataset())
@@ -279,6 +291,13 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
 {
     updateNow();
     Dataset *ds = m_link->activeDataset();
+    if (e->matches(QKeySequence::Copy)) {
+        // The view's own copy of the current cell, but as «Копировать»
+        // writes a value, so that a spreadsheet runs no text pasted.
+        copyCurrentCell();
+        e->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_Escape:
