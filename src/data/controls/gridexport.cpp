@@ -36,29 +36,23 @@ bool splitsCells(QChar c)
     return u == u';' || u == u',' || u == u'\t' || u == u'\n' || u == u'\r';
 }
 
-// A text in which a piece split off at a separator would begin a formula:
-// quoted, it stays one cell.
-bool hidesFormula(QStringView text)
-{
-    for (qsizetype i = 1; i < text.size(); ++i)
-        if (startsFormula(text[i]) && splitsCells(text[i - 1]))
-            return true;
-    return false;
-}
-
 // Appends `text` to `out` as one field, quoted and its quotes doubled when it
-// holds a quote, a line break or `separator`, a text that a spreadsheet would
-// run with ' in front. Straight into the caller's buffer: a file of a
-// million rows makes no string of its own per field.
+// holds a quote, a line break or `separator`. A text that a spreadsheet would
+// run gets ' in front; one in which a piece split off at any separator would
+// begin a formula is quoted, so that it stays one cell. Straight into the
+// caller's buffer: a file of a million rows makes no string of its own per
+// field.
 void appendField(QString &out, QStringView text, char16_t separator, Cell cell)
 {
-    const bool formula = cell == Cell::Text && looksLikeFormula(text);
-    const auto special = [separator](QChar c) {
-        const char16_t u = c.unicode();
-        return u == separator || u == u'"' || u == u'\n' || u == u'\r';
-    };
-    if (!formula && std::none_of(text.begin(), text.end(), special) &&
-        !(cell == Cell::Text && hidesFormula(text))) {
+    const bool isText = cell == Cell::Text;
+    const bool formula = isText && looksLikeFormula(text);
+    bool quoted = formula;
+    for (qsizetype i = 0; i < text.size() && !quoted; ++i) {
+        const char16_t u = text[i].unicode();
+        quoted = u == separator || u == u'"' || u == u'\n' || u == u'\r' ||
+                 (isText && i > 0 && startsFormula(text[i]) && splitsCells(text[i - 1]));
+    }
+    if (!quoted) {
         out += text;
         return;
     }
