@@ -9,9 +9,12 @@
 #include "windowaccess.h"
 #include "windowplacement.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,8 +118,22 @@ StatementHistoryWindow::StatementHistoryWindow(StatementHistory *history, QWidge
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guard::run([this] { SaveButtonClick(); }); });
     connect(List, &QTreeWidget::itemActivated, this, [this] { Guard::run([this] { RecallButtonClick(); }); });
 
+    List->installEventFilter(this);
+
     refresh();
     WindowPlacement::manage(this, WindowPlacement::Place::Centred);
+}
+
+bool StatementHistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == List && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        const QModelIndex cell = List->currentIndex();
+        if (cell.isValid())
+            QApplication::clipboard()->setText(GridExport::inertLines(cell.data().toString()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString StatementHistoryWindow::entryText(const StatementRecord &record)

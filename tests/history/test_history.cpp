@@ -13,6 +13,8 @@
 #include "tform4.h"
 #include "tform6.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -409,6 +411,34 @@ class TestHistory : public QObject
         QVERIFY2(!text.contains(formula), qPrintable(text));
         if (saved.isEmpty())
             QVERIFY2(text.contains(QStringLiteral("\n'=2\n\n")), qPrintable(text));
+    }
+
+    // Ctrl+C in the list copies the current cell, as the view does, but
+    // with ' before what a spreadsheet would run.
+    void copyRunsNoFormula_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("запрос") << 3 << "'-- =HYPERLINK(\"http://evil.example\") SELECT 1";
+        QTest::newRow("результат") << 2 << "ошибка: нет\t'=1+1";
+        QTest::newRow("окно") << 1 << "Расширенный запрос";
+    }
+    void copyRunsNoFormula()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, copied);
+        StatementHistory h;
+        StatementHistoryWindow w(&h);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        h.recordFailure(QStringLiteral("Расширенный запрос"),
+                        QStringLiteral("-- =HYPERLINK(\"http://evil.example\")\nSELECT 1"),
+                        QStringLiteral("нет\t=1+1"));
+        w.List->setFocus();
+        w.List->setCurrentIndex(w.List->model()->index(0, column));
+        QApplication::clipboard()->clear();
+        QTest::keySequence(w.List, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
     }
 
     // Running, recording, filtering and recalling write no file anywhere:

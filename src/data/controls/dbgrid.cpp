@@ -135,9 +135,15 @@ void DBGrid::copyCurrentCell()
     const QModelIndex cell = currentIndex();
     if (!ds || !cell.isValid() || cell.row() >= ds->recordCount() || cell.column() >= ds->fieldCount())
         return;
+    const QString shown = ds->rowDisplayText(cell.row(), cell.column());
+    const GridExport::Cell kind = GridExport::cellOf(*ds, cell.column());
+    // A cell's text as it stands, as Qt copies it, unless a spreadsheet
+    // would run some of it: then as «Копировать» writes it.
     QString text;
-    GridExport::appendTsvField(text, ds->rowDisplayText(cell.row(), cell.column()),
-                               GridExport::cellOf(*ds, cell.column()));
+    if (kind == GridExport::Cell::Text && GridExport::mayRunAsFormula(shown))
+        GridExport::appendTsvField(text, shown, kind);
+    else
+        text = shown;
     QApplication::clipboard()->setText(text);
 }
 

@@ -103,6 +103,16 @@ bool looksLikeFormula(QStringView text)
     return !text.isEmpty() && (startsFormula(text.front()) || text.front() == u'\t' || text.front() == u'\r');
 }
 
+bool mayRunAsFormula(QStringView text)
+{
+    if (looksLikeFormula(text))
+        return true;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (startsFormula(text[i]) && splitsCells(text[i - 1]))
+            return true;
+    return false;
+}
+
 void appendTsvField(QString &out, QStringView text, Cell cell)
 {
     appendField(out, text, u'\t', cell);

@@ -33,6 +33,9 @@ Cell cellOf(const Dataset &ds, int field);
 
 // Whether a spreadsheet would take `text`, as the whole of a cell, for a formula.
 bool looksLikeFormula(QStringView text);
+// Whether a spreadsheet taking `text` might run some of it: it is a formula,
+// or a piece split off at a separator of any spreadsheet would begin one.
+bool mayRunAsFormula(QStringView text);
 
 // Appends a value to `out` as one tab-separated field: quoted, quotes
 // doubled, when it holds a tab, a line break or a quote, as spreadsheets
