@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "pointchart.h"
+#include "reportprinter.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -132,9 +133,7 @@ class Rehearsal : public QPaintDevice
 void printPage(const QString &note, const ChartDrawing &chart)
 {
     const ArrowAfterwards cursor;
-    QPrinter printer(QPrinter::HighResolution);
-    if (printer.printerName().isEmpty())
-        throw TbError(QStringLiteral("Нет принтера по умолчанию"));
+    QPrinter printer(report::defaultPrinter(), QPrinter::HighResolution);
     const int w = printer.width();
     const int h = printer.height();
     {

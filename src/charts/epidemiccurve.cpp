@@ -1,6 +1,7 @@
 #include "epidemiccurve.h"
 
 #include "connection.h"
+#include "errors.h"
 #include "gridexport.h"
 
 #include <QHash>
@@ -49,7 +50,9 @@ bool dateIndexHasDiagnosis(Connection *c)
 
 // The cases of each week of the period by diagnosis, as they are read.
 // Diagnosis codes are nearly always whole numbers and are told apart as such;
-// any other text keeps its own entry.
+// any other text keeps its own entry. Each diagnosis keeps only the weeks it
+// has cases in: a long period of many diagnoses needs no row of every week
+// for each of them, only for those drawn.
 class Tally
 {
   public:
@@ -73,7 +76,7 @@ class Tally
             if (row < 0) {
                 row = int(codes.size());
                 codes << code.toString();
-                counts << QList<int>(m_weeks, 0);
+                m_rows.append(Row{});
                 if (whole)
                     m_byNumber.insert(number, row);
                 else
@@ -82,18 +85,36 @@ class Tally
         } else if (row < 0) {
             m_none = row = int(codes.size());
             codes << QString();
-            counts << QList<int>(m_weeks, 0);
+            m_rows.append(Row{});
         }
-        counts[row][at] += n;
+        Row &r = m_rows[row];
+        r.total += n;
+        // The days of a week mostly come one after another.
+        if (!r.weeks.isEmpty() && r.weeks.last().first == at)
+            r.weeks.last().second += n;
+        else
+            r.weeks.append({at, n});
     }
 
-    QStringList codes;        // null for the cases of no diagnosis
-    QList<QList<int>> counts; // [code][week]
+    int total(int row) const { return m_rows[row].total; }
+    // Adds the cases of `row` to `weekly`, one count per week of the period.
+    void addWeekly(int row, QList<int> &weekly) const
+    {
+        for (const auto &[at, n] : m_rows[row].weeks)
+            weekly[at] += n;
+    }
+
+    QStringList codes; // null for the cases of no diagnosis
 
   private:
+    struct Row {
+        int total = 0;
+        QList<std::pair<int, int>> weeks; // week, cases
+    };
     QDate m_firstMonday;
     int m_weeks;
     int m_none = -1;
+    QList<Row> m_rows;
     QHash<qlonglong, int> m_byNumber;
     QHash<QString, int> m_byText;
 };
@@ -216,6 +237,7 @@ QStringList weeksBetween(const QDate &first, const QDate &last)
     QStringList out;
     if (!first.isValid() || !last.isValid() || last < first)
         return out;
+    checkPeriod(first, last.addDays(1));
     // From the Monday of the first week, a week at a time.
     const QDate end = last.addDays(7 - last.dayOfWeek());
     for (QDate monday = first.addDays(1 - first.dayOfWeek()); monday <= end; monday = monday.addDays(7))
@@ -232,8 +254,16 @@ int Table::total() const
     return sum;
 }
 
+void checkPeriod(const QDate &from, const QDate &to)
+{
+    if (from.isValid() && to.isValid() && to > from.addYears(MaxYears))
+        throw TbError(QStringLiteral("Период длиннее %1 лет: кривая строится за период не длиннее %1 лет")
+                          .arg(MaxYears));
+}
+
 Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 {
+    checkPeriod(from, to);
     Table t;
     t.weeks = weeksBetween(from, to.addDays(-1));
     Tally tally(from, int(t.weeks.size()));
@@ -241,8 +271,11 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 
     const QList<int> zeros(t.weeks.size(), 0);
     if (top <= 0) {
+        QList<int> all = zeros;
+        for (int row = 0; row < tally.codes.size(); ++row)
+            tally.addWeekly(row, all);
         t.series << QStringLiteral("Случаи");
-        t.counts << (tally.counts.isEmpty() ? zeros : tally.counts.first());
+        t.counts << all;
         return t;
     }
 
@@ -251,8 +284,7 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
     for (qsizetype i = 0; i < tally.codes.size(); ++i) {
         if (tally.codes[i].isNull())
             continue;
-        const QList<int> &weekly = tally.counts[i];
-        ranked.append({std::accumulate(weekly.cbegin(), weekly.cend(), 0), int(i)});
+        ranked.append({tally.total(int(i)), int(i)});
     }
     std::sort(ranked.begin(), ranked.end(), [&tally](const auto &a, const auto &b) {
         if (a.first != b.first)
@@ -270,14 +302,15 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
         const int row = ranked[i].second;
         const QString name = names.value(tally.codes[row]);
         t.series << (name.isEmpty() ? QStringLiteral("Диагноз %1").arg(tally.codes[row]) : name);
-        t.counts << tally.counts[row];
+        QList<int> weekly = zeros;
+        tally.addWeekly(row, weekly);
+        t.counts << weekly;
         shown[row] = true;
     }
     QList<int> rest = zeros;
     for (qsizetype i = 0; i < tally.codes.size(); ++i)
         if (!shown[i])
-            for (qsizetype w = 0; w < rest.size(); ++w)
-                rest[w] += tally.counts[i][w];
+            tally.addWeekly(int(i), rest);
     if (std::any_of(rest.cbegin(), rest.cend(), [](int n) { return n > 0; })) {
         t.series << QStringLiteral("прочие");
         t.counts << rest;
@@ -291,7 +324,8 @@ QByteArray csv(const Table &table)
     QStringList heading{QStringLiteral("Неделя")};
     for (const QString &s : table.series) {
         QString field;
-        GridExport::appendCsvField(field, s);
+        // A diagnosis is named as the desk typed it: a text, maybe "=…".
+        GridExport::appendCsvField(field, s, GridExport::Cell::Text);
         heading << field;
     }
     if (table.series.size() > 1)

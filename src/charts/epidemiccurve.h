@@ -13,10 +13,18 @@ class Connection;
 namespace EpidemicCurve
 {
 
+// The longest period a curve is counted for. No desk means more (a typed
+// 1/1/0001-12/31/9999 is half a million weeks), and the weeks of a period
+// are held, counted and drawn one by one.
+constexpr int MaxYears = 100;
+// Throws TbError, saying so, when the period from `from` to `to` (the day
+// after its last) is longer than MaxYears years.
+void checkPeriod(const QDate &from, const QDate &to);
+
 // "2004-W03": the ISO year and week of `day`.
 QString weekLabel(const QDate &day);
 // The labels of every week from the one holding `first` to the one holding
-// `last`, in order.
+// `last`, in order; throws as checkPeriod for a longer span.
 QStringList weeksBetween(const QDate &first, const QDate &last);
 
 struct Table {
@@ -30,7 +38,8 @@ struct Table {
 
 // The cases with from <= дата_отравления < to (both days at midnight), by the
 // database: one series, or split by the `top` diagnoses with the most cases
-// of the period when `top` > 0. Throws on a failed statement.
+// of the period when `top` > 0. Throws on a failed statement, and as
+// checkPeriod before anything is asked.
 Table count(Connection *connection, const QDate &from, const QDate &to, int top);
 
 // The table as a spreadsheet reads it: UTF-8 with a byte order mark, fields

@@ -180,6 +180,7 @@ void EpidemicCurveWindow::BuildButtonClick()
     const QDate to = QueryRunner::parseTypedDate(QueryRunner::EndDate, EndEdit->text());
     if (to <= from)
         throw TbError(QStringLiteral("Конечная дата должна быть позже начальной: период пуст"));
+    EpidemicCurve::checkPeriod(from, to);
     const WaitCursor wait;
     m_connection->ensureOpen();
     m_table =

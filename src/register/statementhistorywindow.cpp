@@ -1,6 +1,7 @@
 #include "statementhistorywindow.h"
 
 #include "errors.h"
+#include "gridexport.h"
 #include "guard.h"
 #include "sqlmonitor.h"
 #include "statementhistory.h"
@@ -8,9 +9,12 @@
 #include "windowaccess.h"
 #include "windowplacement.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,8 +118,22 @@ StatementHistoryWindow::StatementHistoryWindow(StatementHistory *history, QWidge
     connect(SaveButton, &QPushButton::clicked, this, [this] { Guard::run([this] { SaveButtonClick(); }); });
     connect(List, &QTreeWidget::itemActivated, this, [this] { Guard::run([this] { RecallButtonClick(); }); });
 
+    List->installEventFilter(this);
+
     refresh();
     WindowPlacement::manage(this, WindowPlacement::Place::Centred);
+}
+
+bool StatementHistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == List && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        const QModelIndex cell = List->currentIndex();
+        if (cell.isValid())
+            QApplication::clipboard()->setText(GridExport::inertLines(cell.data().toString()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString StatementHistoryWindow::entryText(const StatementRecord &record)
@@ -221,6 +239,9 @@ void StatementHistoryWindow::SaveButtonClick()
     for (int row = 0; row < List->topLevelItemCount(); ++row)
         if (const StatementRecord *r = entryOf(List->topLevelItem(row)))
             text += entryText(*r);
+    // Statements and the database's messages are the desk's and the
+    // database's texts: a spreadsheet the journal is opened in runs none.
+    text = GridExport::inertLines(text);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
         throw TbError(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString()));

@@ -49,6 +49,9 @@ class StatementHistoryWindow : public QWidget
 
   protected:
     void showEvent(QShowEvent *event) override;
+    // Ctrl+C in the list: the current cell, as the view copies it, but
+    // with nothing in it that a spreadsheet would run.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     // Whether the filter's text occurs in the statement or the window's

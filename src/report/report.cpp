@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "errors.h"
 #include "reportpreview.h"
 #include "reportprinter.h"
 
@@ -117,13 +118,17 @@ bool Report::preview()
 
 bool Report::print()
 {
-    return print(QPrinterInfo::defaultPrinter());
+    if (m_generating)
+        return false;
+    return print(defaultPrinter());
 }
 
 bool Report::print(const QPrinterInfo &printerInfo)
 {
-    if (printerInfo.isNull() || m_generating)
+    if (m_generating)
         return false;
+    if (printerInfo.isNull())
+        throw TbError(NoPrinterMessage);
     QPrinter printer(printerInfo, QPrinter::HighResolution);
     applySetup(printer, m_definition.page);
     printer.setDocName(objectName());

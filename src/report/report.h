@@ -56,7 +56,8 @@ class Report : public QObject
 
     // Generates straight to the default printer (or `printer`) with the
     // report's settings and a progress window, no print dialog. With no
-    // printer installed nothing happens. False when nothing was printed.
+    // printer it throws TbError with NoPrinterMessage before anything is
+    // generated. False when nothing was printed.
     bool print();
     bool print(const QPrinterInfo &printer);
 

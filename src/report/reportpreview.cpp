@@ -308,10 +308,9 @@ bool ReportPreview::printPages()
     if (m_pages.pages.empty())
         return false;
     if (!m_printerChosen) {
-        // Until the user chooses, the pages go where Print of the report goes.
-        const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-        if (def.isNull())
-            return false;
+        // Until the user chooses, the pages go where Print of the report
+        // goes; without a printer it says so, as every print does.
+        const QPrinterInfo def = defaultPrinter();
         m_printer->setPrinterName(def.printerName());
         applySetup(*m_printer, m_pages.setup);
     }

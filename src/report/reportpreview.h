@@ -60,7 +60,7 @@ class ReportPreview : public QMainWindow
     void lastPage() { showPage(m_pages.count() - 1); }
     void printerSetup();
     // Prints the shown pages to the printer set up (the default printer until
-    // one is chosen); with no printer at all nothing happens.
+    // one is chosen); throws TbError with NoPrinterMessage when there is none.
     bool printPages();
     void savePages(const QString &path) const { m_pages.save(path); }
     void loadPages(const QString &path) { setPages(ReportPages::load(path)); }

@@ -28,6 +28,16 @@ void paintAll(QPainter &painter, QPagedPaintDevice &device, const ReportPages &p
 
 } // namespace
 
+const QString NoPrinterMessage = QStringLiteral("Нет принтера по умолчанию");
+
+QPrinterInfo defaultPrinter()
+{
+    QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (printer.isNull())
+        throw TbError(NoPrinterMessage);
+    return printer;
+}
+
 QPageLayout pageLayoutOf(const PageSetup &setup)
 {
     const QPageSize size(QSizeF(setup.paperWidth / 10.0, setup.paperHeight / 10.0), QPageSize::Millimeter,

@@ -3,12 +3,22 @@
 #include "reportpage.h"
 
 #include <QPageLayout>
+#include <QPrinterInfo>
+#include <QString>
 #include <functional>
 
 class QPrinter;
 
 namespace report
 {
+
+// What every print command says when there is no printer to print on: the
+// reports' print, the preview's print and the charts' print alike.
+extern const QString NoPrinterMessage;
+
+// The printer a print without a dialog goes to, the system's default one.
+// Throws TbError with NoPrinterMessage when there is none.
+QPrinterInfo defaultPrinter();
 
 // The paper of the report's settings, with no margins of the printer's own:
 // the pages carry their margins, and are drawn from the paper's corner.

@@ -9,6 +9,7 @@
 #include "guard.h"
 #include "pointchart.h"
 #include "printcheck.h"
+#include "reportprinter.h"
 #include "tform25.h"
 #include "tform27.h"
 
@@ -209,6 +210,35 @@ class TestChartPrint : public QObject
         const QString second = printAndRead(form.Button1, &pages);
         QCOMPARE(second, first);
         QCOMPARE(printcheck::run("pdffonts", {printcheck::jobFile()}), firstFonts);
+    }
+
+    // A queue that is there but no default printer: every chart's print
+    // says so in the words of every print command, and prints nothing;
+    // once there is a default, it prints.
+    void noDefaultAmongPrinters()
+    {
+        m_told.clear();
+        CasesFixture f(3);
+        TForm25 form25(f.dm());
+        TForm27 form27(f.dm());
+        EpidemicCurveWindow curve(f.dm()->ADOConnection1);
+        const int before = printcheck::completedJobs();
+        qputenv("PRINTER", "toxbase-нет-такого");
+        QVERIFY(QPrinterInfo::defaultPrinter().isNull());
+        QVERIFY(QPrinterInfo::availablePrinterNames().contains(printcheck::printer()));
+        for (QPushButton *print : {form25.Button1, form27.Button1, curve.PrintButton})
+            QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(m_told, QStringList(3, report::NoPrinterMessage));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QTest::qWait(500);
+        QCOMPARE(printcheck::completedJobs(), before);
+
+        qunsetenv("PRINTER");
+        int pages = 0;
+        const QString text = printAndRead(curve.PrintButton, &pages);
+        QCOMPARE(m_told.size(), 3);
+        QCOMPARE(pages, 1);
+        QVERIFY2(text.contains(ChartPrintSuffix.trimmed()), qPrintable(text));
     }
 };
 

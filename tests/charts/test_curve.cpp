@@ -3,6 +3,7 @@
 #include "datamodule2.h"
 #include "epidemiccurve.h"
 #include "epidemiccurvewindow.h"
+#include "errors.h"
 #include "failurelog.h"
 #include "gridexport.h"
 #include "guard.h"
@@ -236,6 +237,103 @@ class TestCurve : public QObject
         const auto all = count(QDate(2005, 1, 1), QDate(2006, 1, 1), 5);
         QCOMPARE(all.series, QStringList{"первый"});
         QCOMPARE(all.total(), 9);
+    }
+
+    // The diagnoses head the table's columns as the desk named them: a name
+    // a spreadsheet would run goes out with ' in front and quoted; the
+    // counts are numbers and stay as they are.
+    void hostileDiagnosisNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("=HYPERLINK") << "=HYPERLINK(\"http://evil.example\";\"Открыть\")"
+                                    << QByteArray(
+                                           "\"'=HYPERLINK(\"\"http://evil.example\"\";\"\"Открыть\"\")\"");
+        QTest::newRow("+") << "+7 отравлений" << QByteArray("\"'+7 отравлений\"");
+        QTest::newRow("-") << "-2" << QByteArray("\"'-2\"");
+        QTest::newRow("@") << "@SUM(1)" << QByteArray("\"'@SUM(1)\"");
+        QTest::newRow("= после запятой") << "газ,=1" << QByteArray("\"газ,=1\"");
+        QTest::newRow("обычное") << "угарный газ" << QByteArray("угарный газ");
+    }
+    void hostileDiagnosisNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, field);
+        diagnoses({name, "второй"});
+        insert({{code(1), "2004-05-03 10:00:00"},
+                {code(1), "2004-05-04 10:00:00"},
+                {code(1), "2004-05-11 10:00:00"},
+                {code(2), "2004-05-05 10:00:00"},
+                {code(2), "2004-05-06 10:00:00"},
+                {code(9), "2004-05-12 10:00:00"}});
+        const QByteArray csv = EpidemicCurve::csv(count(QDate(2004, 5, 3), QDate(2004, 5, 17), 2));
+        QCOMPARE(csv, "\xEF\xBB\xBF"
+                      "Неделя;" +
+                          field +
+                          ";второй;прочие;Всего\r\n"
+                          "2004-W19;2;2;0;4\r\n"
+                          "2004-W20;1;0;1;2\r\n");
+    }
+
+    // A period longer than a hundred years is no period a desk means: it is
+    // refused with a message before the database is asked or anything is
+    // held per week, and the chart stays as it was. A hundred years exactly
+    // is drawn, split by diagnoses too.
+    void longPeriodIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("все даты") << "1/1/0001"
+                                  << "12/31/9999" << true;
+        QTest::newRow("сто лет и день") << "1/1/1904"
+                                        << "1/2/2004" << true;
+        QTest::newRow("сто лет") << "1/1/1904"
+                                 << "1/1/2004" << false;
+        QTest::newRow("год") << "1/1/2003"
+                             << "1/1/2004" << false;
+    }
+    void longPeriodIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, refused);
+        diagnoses({"первый", "второй", "третий", "четвёртый", "пятый", "шестой"});
+        QList<Case> cases;
+        for (int i = 0; i < 60; ++i)
+            cases.append({code(1 + i % 6),
+                          QStringLiteral("%1-0%2-1%3 10:00:00").arg(1940 + i).arg(1 + i % 9).arg(i % 10)});
+        cases.append({code(2), "2003-05-03 10:00:00"});
+        insert(cases);
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        build(w, "5/1/2003", "6/1/2003");
+        const QStringList before = w.table().weeks;
+        QCOMPARE(w.table().total(), 1);
+
+        w.StartEdit->setText(from);
+        w.EndEdit->setText(to);
+        w.ByDiagnosesBox->setChecked(true);
+        w.TopSpin->setValue(5);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        qInfo("%s: %lld ms", qPrintable(from + '-' + to), took.elapsed());
+        const QDate first = QDate::fromString(from, "M/d/yyyy"), end = QDate::fromString(to, "M/d/yyyy");
+        if (refused) {
+            QCOMPARE(m_told,
+                     QStringList{"Период длиннее 100 лет: кривая строится за период не длиннее 100 лет"});
+            QCOMPARE(w.table().weeks, before);
+            QCOMPARE(w.table().total(), 1);
+            // Every way to the weeks of the period refuses it alike.
+            QVERIFY_THROWS_EXCEPTION(TbError, count(first, end, 0));
+            QVERIFY_THROWS_EXCEPTION(TbError, EpidemicCurve::weeksBetween(first, end.addDays(-1)));
+        } else {
+            QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+            QCOMPARE(w.table().weeks.first(), EpidemicCurve::weekLabel(first));
+            QCOMPARE(w.table().weeks.last(), EpidemicCurve::weekLabel(end.addDays(-1)));
+            QCOMPARE(w.table().total(), first.year() < 1940 ? 61 : 1);
+            QCOMPARE(w.table().series.size(), first.year() < 1940 ? 6 : 1);
+        }
     }
 
     // The database's counts equal a count here over the same rows, whichever

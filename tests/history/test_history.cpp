@@ -13,6 +13,8 @@
 #include "tform4.h"
 #include "tform6.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -344,6 +346,99 @@ class TestHistory : public QObject
         QTest::mouseClick(w.SaveButton, Qt::LeftButton);
         QCOMPARE(m_told.size(), 1);
         QVERIFY(m_told.first().contains(answer));
+    }
+
+    // The journal is text to read, but a spreadsheet may open it, taking its
+    // lines and their tab-separated pieces for cells: a piece that it would
+    // run as a formula is saved with ' in front, whether the desk typed it
+    // or the database said it. Nothing else of a statement changes.
+    void savedJournalRunsNoFormula_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("saved"); // empty: the database refuses it
+        QTest::newRow("= на своей строке") << "SELECT Код_записи FROM T WHERE Код_записи\n=1"
+                                           << "SELECT Код_записи FROM T WHERE Код_записи\n'=1";
+        QTest::newRow("комментарий") << "SELECT 1 AS n\n-- =HYPERLINK(\"http://evil.example\")"
+                                     << "SELECT 1 AS n\n'-- =HYPERLINK(\"http://evil.example\")";
+        QTest::newRow("после табуляции") << "SELECT\t-1 AS n"
+                                         << "SELECT\t'-1 AS n";
+        QTest::newRow("отступ табуляцией") << "SELECT\n\t+1 AS n"
+                                           << "SELECT\n\t'+1 AS n";
+        QTest::newRow("@ в тексте запроса") << "SELECT '\n@SUM(1)' AS n"
+                                            << "SELECT '\n'@SUM(1)' AS n";
+        QTest::newRow("знаки внутри строки") << "SELECT 1 - 1 AS n, 'a=b' AS t"
+                                             << "SELECT 1 - 1 AS n, 'a=b' AS t";
+        QTest::newRow("ошибка базы") << "SELECT * FROM \"=HYPERLINK(1)\"\n=2" << QString();
+    }
+    void savedJournalRunsNoFormula()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, saved);
+        StatementHistory h;
+        StatementHistoryWindow w(&h);
+        w.show();
+        {
+            // Run on the real database; the entry, as recorded, is taken
+            // into a history of its own, so the journal holds it alone.
+            TForm3 form3(m_dm.get());
+            form3.Memo1->setPlainText(statement);
+            const qsizetype before = history()->entries().size();
+            QTest::mouseClick(form3.Button1, Qt::LeftButton);
+            QCOMPARE(history()->entries().size(), before + 1);
+            QCOMPARE(m_told.size(), saved.isEmpty() ? 1 : 0);
+            const StatementRecord &r = history()->entries().last();
+            QCOMPARE(r.statement, statement);
+            if (r.rows)
+                h.recordRows(r.window, r.statement, *r.rows);
+            else
+                h.recordFailure(r.window, r.statement, r.error);
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("журнал.txt"));
+        w.setFileNameQuestion(
+            [&](QWidget *, const QString &, const QString &, const QString &, bool) { return path; });
+        QTest::mouseClick(w.SaveButton, Qt::LeftButton);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        if (!saved.isEmpty())
+            QVERIFY2(text.contains(QStringLiteral(" — записей: %1\n").arg(*h.entries().last().rows) + saved +
+                                   QStringLiteral("\n\n")),
+                     qPrintable(text));
+        // No line, nor piece of one after a tab, begins a formula.
+        static const QRegularExpression formula(QStringLiteral("(^|[\\n\\r\\t])[=+\\-@]"));
+        QVERIFY2(!text.contains(formula), qPrintable(text));
+        if (saved.isEmpty())
+            QVERIFY2(text.contains(QStringLiteral("\n'=2\n\n")), qPrintable(text));
+    }
+
+    // Ctrl+C in the list copies the current cell, as the view does, but
+    // with ' before what a spreadsheet would run.
+    void copyRunsNoFormula_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("запрос") << 3 << "'-- =HYPERLINK(\"http://evil.example\") SELECT 1";
+        QTest::newRow("результат") << 2 << "ошибка: нет\t'=1+1";
+        QTest::newRow("окно") << 1 << "Расширенный запрос";
+    }
+    void copyRunsNoFormula()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, copied);
+        StatementHistory h;
+        StatementHistoryWindow w(&h);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        h.recordFailure(QStringLiteral("Расширенный запрос"),
+                        QStringLiteral("-- =HYPERLINK(\"http://evil.example\")\nSELECT 1"),
+                        QStringLiteral("нет\t=1+1"));
+        w.List->setFocus();
+        w.List->setCurrentIndex(w.List->model()->index(0, column));
+        QApplication::clipboard()->clear();
+        QTest::keySequence(w.List, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
     }
 
     // Running, recording, filtering and recalling write no file anywhere:

@@ -2,8 +2,10 @@
 // starts one for scripts/test): what reaches the printer is read back from the
 // PDF the queue kept. Skipped when no test queue is running.
 #include "casesfixture.h"
+#include "failurelog.h"
 #include "printcheck.h"
 #include "report.h"
+#include "reportprinter.h"
 #include "tform13.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@ class TestReportPrint : public QObject
     void printsToTheDefaultPrinter();
     void secondPrintWhileGeneratingIsIgnored();
     void previewPrintsItsPages();
+    void noDefaultAmongPrinters();
 };
 
 void TestReportPrint::initTestCase()
@@ -117,6 +120,47 @@ void TestReportPrint::previewPrintsItsPages()
     QCOMPARE(printcheck::pageCount(printcheck::jobFile()), 3);
     const QString text = printcheck::pdfText(printcheck::jobFile());
     QVERIFY(text.contains(printcheck::lineOf(f.line(45))));
+}
+
+// A queue that is there but no default printer (the one the desk's
+// settings name is gone): a print without a dialog has nowhere to go and
+// says so, as with no printer at all; once there is a default, it prints.
+void TestReportPrint::noDefaultAmongPrinters()
+{
+    QStringList told;
+    recordFailuresIn(told);
+    CasesFixture f(3);
+    TForm13 form(f.dm());
+    form.show();
+    const int before = printcheck::completedJobs();
+    qputenv("PRINTER", "toxbase-нет-такого");
+    QVERIFY(QPrinterInfo::defaultPrinter().isNull());
+    QVERIFY(QPrinterInfo::availablePrinterNames().contains(printcheck::printer()));
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(told, QStringList{NoPrinterMessage});
+    connect(
+        form.QuickRep1, &Report::previewShown, this,
+        [&](ReportPreview *w) {
+            QTimer::singleShot(0, w, [w] {
+                w->action("Print")->trigger();
+                w->close();
+            });
+        },
+        Qt::SingleShotConnection);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(told, QStringList(2, NoPrinterMessage));
+    QTest::qWait(500);
+    QCOMPARE(printcheck::completedJobs(), before);
+
+    qunsetenv("PRINTER");
+    QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), printcheck::printer());
+    QFile::remove(printcheck::jobFile());
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(told.size(), 2);
+    QVERIFY(printcheck::waitForJobs(before + 1));
+    QVERIFY(printcheck::pdfText(printcheck::jobFile()).contains(printcheck::lineOf(f.line(2))));
+    Guard::install({});
 }
 
 QTEST_MAIN(TestReportPrint)

@@ -129,6 +129,24 @@ void DBGrid::copyToClipboard()
         QApplication::clipboard()->setText(text);
 }
 
+void DBGrid::copyCurrentCell()
+{
+    Dataset *ds = m_link->activeDataset();
+    const QModelIndex cell = currentIndex();
+    if (!ds || !cell.isValid() || cell.row() >= ds->recordCount() || cell.column() >= ds->fieldCount())
+        return;
+    const QString shown = ds->rowDisplayText(cell.row(), cell.column());
+    const GridExport::Cell kind = GridExport::cellOf(*ds, cell.column());
+    // A cell's text as it stands, as Qt copies it, unless a spreadsheet
+    // would run some of it: then as «Копировать» writes it.
+    QString text;
+    if (kind == GridExport::Cell::Text && GridExport::mayRunAsFormula(shown))
+        GridExport::appendTsvField(text, shown, kind);
+    else
+        text = shown;
+    QApplication::clipboard()->setText(text);
+}
+
 void DBGrid::saveAsCsv()
 {
     if (!m_link->activeDataset())
@@ -279,6 +297,13 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
 {
     updateNow();
     Dataset *ds = m_link->activeDataset();
+    if (e->matches(QKeySequence::Copy)) {
+        // The view's own copy of the current cell, but as «Копировать»
+        // writes a value, so that a spreadsheet runs no text pasted.
+        copyCurrentCell();
+        e->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_Escape:

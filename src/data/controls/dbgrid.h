@@ -45,6 +45,9 @@ class DBGrid : public QTableView, public PendingTextSource
 
     // «Копировать»: the selected cells, or the current row, to the clipboard.
     void copyToClipboard();
+    // Ctrl+C: the current cell's text; one a spreadsheet would run, as
+    // «Копировать» writes it.
+    void copyCurrentCell();
     // «Сохранить как CSV…»: every row, as the grid shows it, to a file.
     void saveAsCsv();
     QAction *copyAction() const { return m_copyAction; }

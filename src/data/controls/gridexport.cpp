@@ -1,5 +1,6 @@
 #include "gridexport.h"
 
+#include "dataset.h"
 #include "datasetmodel.h"
 #include "dbgrid.h"
 #include "errors.h"
@@ -20,20 +21,44 @@ namespace GridExport
 {
 namespace
 {
-// Appends `text` to `out` as one field, quoted and its quotes doubled when it
-// holds a quote, a line break or `separator`. Straight into the caller's
-// buffer: a file of a million rows makes no string of its own per field.
-void appendField(QString &out, QStringView text, char16_t separator)
+bool startsFormula(QChar c)
 {
-    const auto special = [separator](QChar c) {
-        const char16_t u = c.unicode();
-        return u == separator || u == u'"' || u == u'\n' || u == u'\r';
-    };
-    if (std::none_of(text.begin(), text.end(), special)) {
+    const char16_t u = c.unicode();
+    return u == u'=' || u == u'+' || u == u'-' || u == u'@';
+}
+
+// A spreadsheet may split a file or a pasted text at any of these, whatever
+// the separator meant: at ',' in another locale, at tabs when it was told so
+// once.
+bool splitsCells(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u';' || u == u',' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+
+// Appends `text` to `out` as one field, quoted and its quotes doubled when it
+// holds a quote, a line break or `separator`. A text that a spreadsheet would
+// run gets ' in front; one in which a piece split off at any separator would
+// begin a formula is quoted, so that it stays one cell. Straight into the
+// caller's buffer: a file of a million rows makes no string of its own per
+// field.
+void appendField(QString &out, QStringView text, char16_t separator, Cell cell)
+{
+    const bool isText = cell == Cell::Text;
+    const bool formula = isText && looksLikeFormula(text);
+    bool quoted = formula;
+    for (qsizetype i = 0; i < text.size() && !quoted; ++i) {
+        const char16_t u = text[i].unicode();
+        quoted = u == separator || u == u'"' || u == u'\n' || u == u'\r' ||
+                 (isText && i > 0 && startsFormula(text[i]) && splitsCells(text[i - 1]));
+    }
+    if (!quoted) {
         out += text;
         return;
     }
     out += u'"';
+    if (formula)
+        out += u'\'';
     qsizetype from = 0;
     for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
         out += text.sliced(from, quote + 1 - from);
@@ -73,14 +98,50 @@ QList<int> shownColumns(const QTableView &grid)
     return columns;
 }
 
-void appendTsvField(QString &out, QStringView text)
+bool looksLikeFormula(QStringView text)
 {
-    appendField(out, text, u'\t');
+    return !text.isEmpty() && (startsFormula(text.front()) || text.front() == u'\t' || text.front() == u'\r');
 }
 
-void appendCsvField(QString &out, QStringView text)
+bool mayRunAsFormula(QStringView text)
 {
-    appendField(out, text, u';');
+    if (looksLikeFormula(text))
+        return true;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (startsFormula(text[i]) && splitsCells(text[i - 1]))
+            return true;
+    return false;
+}
+
+void appendTsvField(QString &out, QStringView text, Cell cell)
+{
+    appendField(out, text, u'\t', cell);
+}
+
+void appendCsvField(QString &out, QStringView text, Cell cell)
+{
+    appendField(out, text, u';', cell);
+}
+
+QString inertLines(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    // A piece begins the text or follows a line break or a tab; a tab or a
+    // carriage return there only splits again.
+    bool pieceStarts = true;
+    for (QChar c : text) {
+        if (pieceStarts && startsFormula(c))
+            out += u'\'';
+        out += c;
+        pieceStarts = c == u'\n' || c == u'\r' || c == u'\t';
+    }
+    return out;
+}
+
+Cell cellOf(const Dataset &ds, int field)
+{
+    return field < ds.fieldCount() && ds.field(field).kind != FieldKind::Text ? Cell::Value : Cell::Text;
 }
 
 QString copyText(const DBGrid &grid)
@@ -121,7 +182,7 @@ QString copyText(const DBGrid &grid)
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             out += u'\t';
-        appendTsvField(out, titleOf(*model, columns[i]));
+        appendTsvField(out, titleOf(*model, columns[i]), Cell::Text);
     }
     out += u'\n';
     for (int row : rows) {
@@ -133,7 +194,7 @@ QString copyText(const DBGrid &grid)
             const int c = columns[i];
             // Cells of a ragged selection left out stay empty, so the others keep their places.
             if (c < fields && (onlyCurrent || selection.contains(model->index(row, c))))
-                appendTsvField(out, ds->rowDisplayText(row, c));
+                appendTsvField(out, ds->rowDisplayText(row, c), cellOf(*ds, c));
         }
         out += u'\n';
     }
@@ -170,7 +231,7 @@ bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             text += u';';
-        appendCsvField(text, titleOf(*model, columns[i]));
+        appendCsvField(text, titleOf(*model, columns[i]), Cell::Text);
     }
     endLine();
     // Asking (the progress dialog repaints and takes events) is dear: at the
@@ -185,6 +246,9 @@ bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(
         file.cancelWriting();
         return false;
     };
+    QList<Cell> cells;
+    for (int c : std::as_const(columns))
+        cells << (ds ? cellOf(*ds, c) : Cell::Text);
     const int rows = ds ? ds->recordCount() : 0;
     if (rows > 0 && !ask(0))
         return false;
@@ -194,7 +258,7 @@ bool writeCsv(const DBGrid &grid, const QString &path, const std::function<bool(
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 text += u';';
-            appendCsvField(text, ds->rowDisplayText(row, columns[i]));
+            appendCsvField(text, ds->rowDisplayText(row, columns[i]), cells[i]);
         }
         endLine();
     }

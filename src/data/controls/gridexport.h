@@ -5,6 +5,7 @@
 #include <functional>
 
 class DBGrid;
+class Dataset;
 class QTableView;
 class QWidget;
 
@@ -18,13 +19,36 @@ namespace GridExport
 // The logical columns the grid shows, in the order it shows them.
 QList<int> shownColumns(const QTableView &grid);
 
+// What a field holds. A spreadsheet runs a cell that begins with '=', '+',
+// '-', '@', a tab or a carriage return as a formula (=HYPERLINK(...) and
+// worse), so a text that does is written with ' in front, which makes it a
+// text again, and quoted. A number or a date is written as it stands: its
+// own minus sign (-2) is no formula. Titles count as texts.
+enum class Cell { Text, Value };
+
+// What a field of the dataset holds: a value for numbers, dates and truths,
+// else (and past its fields) a text. Decided by the field, not by how a
+// value reads: a text field's "-2" is a text.
+Cell cellOf(const Dataset &ds, int field);
+
+// Whether a spreadsheet would take `text`, as the whole of a cell, for a formula.
+bool looksLikeFormula(QStringView text);
+// Whether a spreadsheet taking `text` might run some of it: it is a formula,
+// or a piece split off at a separator of any spreadsheet would begin one.
+bool mayRunAsFormula(QStringView text);
+
 // Appends a value to `out` as one tab-separated field: quoted, quotes
 // doubled, when it holds a tab, a line break or a quote, as spreadsheets
-// read pasted text.
-void appendTsvField(QString &out, QStringView text);
+// read pasted text; a text as told for Cell.
+void appendTsvField(QString &out, QStringView text, Cell cell);
 // Appends a value to `out` as one CSV field: quoted, quotes doubled, when it
-// holds ';', a quote or a line break.
-void appendCsvField(QString &out, QStringView text);
+// holds ';', a quote or a line break; a text as told for Cell.
+void appendCsvField(QString &out, QStringView text, Cell cell);
+
+// A text of lines meant for reading (no table), made safe for a spreadsheet
+// that imports it, splitting it at line breaks and tabs: each piece that
+// would run as a formula gets ' in front. Nothing else changes.
+QString inertLines(QStringView text);
 
 // The selected cells, or the current row when the selection is no more than
 // the current cell, under a line of the column titles; empty without rows.
