@@ -106,16 +106,17 @@ bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
 }
 
 // Whether the text ends with minutes that no seconds follow ("2004-1-12
-// 10:30", "2004-01-12T10:30", "10:30"): converting such a text, the SQLite
+// 10:30", "2004-01-12T10:30", "10:30"). Converting such a text, the SQLite
 // driver reads past the end of its buffer looking for the seconds, so it is
-// never handed one. It is read here: a date y-M-d, a blank or 'T' and H:mm,
-// a real date and time; false (no value) for anything else so ending.
+// never handed one: minutesTimestamp() reads it instead.
 bool endsWithMinutes(const char *p, SQLLEN n)
 {
     static const QRegularExpression form(QStringLiteral("(?:^|[^0-9:])[0-9]{1,2}:[0-9]{2}$"));
     return form.match(QString::fromLatin1(p, qsizetype(n))).hasMatch();
 }
 
+// "y-M-d H:mm" with a blank or a 'T' between, a real date and time; false
+// (no value) for any other text that ends with its minutes.
 bool minutesTimestamp(const char *p, SQLLEN n, int (&v)[6])
 {
     static const QRegularExpression form(
@@ -371,8 +372,8 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
                     }
                     continue;
                 }
-                // The driver leaves the parts a short form lacks (the seconds
-                // of "10:30") as they were: they read as zero.
+                // The driver leaves the parts a short form lacks (the time of
+                // a date alone) as they were: they read as zero.
                 std::memset(native, 0, sizeof native);
                 SQLLEN got = 0;
                 const SQLRETURN r =

@@ -51,8 +51,8 @@ std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const Q
 
     // The candidates of the diagnosis and the days around; the names are
     // compared here, where folding case is the same on every database
-    // (PostgreSQL's lower() maps one character to one, and knows no final
-    // sigma).
+    // (PostgreSQL's lower() maps one character to one and keeps ς apart
+    // from σ).
     const QString sql =
         QStringLiteral("SELECT T.Код_записи, T.ФИО_больного, %1, T.Код_болезни, "
                        "diagnoz.Название FROM T LEFT JOIN diagnoz ON diagnoz.ID = T.Код_болезни "
