@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
 #include <charconv>
@@ -102,6 +103,31 @@ bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
     v[0] = num(0, 4), v[1] = num(5, 2), v[2] = num(8, 2), v[3] = num(11, 2), v[4] = num(14, 2),
     v[5] = n == 19 ? num(17, 2) : 0;
     return QDate::isValid(v[0], v[1], v[2]) && v[3] < 24 && v[4] < 60 && v[5] < 60;
+}
+
+// Whether the text ends with minutes that no seconds follow ("2004-1-12
+// 10:30", "2004-01-12T10:30", "10:30"). Converting such a text, the SQLite
+// driver reads past the end of its buffer looking for the seconds, so it is
+// never handed one: minutesTimestamp() reads it instead.
+bool endsWithMinutes(const char *p, SQLLEN n)
+{
+    static const QRegularExpression form(QStringLiteral("(?:^|[^0-9:])[0-9]{1,2}:[0-9]{2}$"));
+    return form.match(QString::fromLatin1(p, qsizetype(n))).hasMatch();
+}
+
+// "y-M-d H:mm" with a blank or a 'T' between, a real date and time; false
+// (no value) for any other text that ends with its minutes.
+bool minutesTimestamp(const char *p, SQLLEN n, int (&v)[6])
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})[ T]([0-9]{1,2}):([0-9]{2})$"));
+    const auto m = form.match(QString::fromLatin1(p, qsizetype(n)));
+    if (!m.hasMatch())
+        return false;
+    for (int i = 0; i < 5; ++i)
+        v[i] = m.capturedView(i + 1).toInt();
+    v[5] = 0;
+    return QDate::isValid(v[0], v[1], v[2]) && v[3] < 24 && v[4] < 60;
 }
 
 // The SQLite driver hands a text as the UTF-8 it stores: read so it needs no
@@ -337,8 +363,17 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
                     ends[c] = quint32(payload.size());
                     continue;
                 }
-                // The driver leaves the parts a short form lacks (the seconds
-                // of "10:30") as they were: they read as zero.
+                if (col.kind == FieldKind::DateTime && whole && endsWithMinutes(cell, ind)) {
+                    if (minutesTimestamp(cell, ind, v)) {
+                        rowcodec::appendDateTime(payload, v[0], v[1], v[2], v[3], v[4], 0, 0);
+                        ends[c] = quint32(payload.size());
+                    } else {
+                        ends[c] = quint32(payload.size()) | rowcodec::NullBit;
+                    }
+                    continue;
+                }
+                // The driver leaves the parts a short form lacks (the time of
+                // a date alone) as they were: they read as zero.
                 std::memset(native, 0, sizeof native);
                 SQLLEN got = 0;
                 const SQLRETURN r =

@@ -253,6 +253,17 @@ QString SqlDialect::statementTextFault(QStringView sql) const
     return {};
 }
 
+QVariant SqlDialect::storedDate(const QVariant &read)
+{
+    const QVariant v = rowcodec::convert(read, FieldKind::DateTime);
+    if (v.isNull())
+        return v;
+    // A zone another program put after the time ("…Z") is dropped: the
+    // register's times are the desk's own, and compare with ours as such.
+    const QDateTime dt = v.toDateTime();
+    return QDateTime(dt.date(), dt.time());
+}
+
 QString SqlDialect::quoteIdentifier(const QString &name) const
 {
     QString q = name;
@@ -275,6 +286,11 @@ QString SqlDialect::insertStatement(const QString &table, const QStringList &col
 QString SqliteDialect::dateLiteral(const QDateTime &dt) const
 {
     return u'\'' + canonical(dt) + u'\'';
+}
+
+QString SqliteDialect::readableDate(const QString &column) const
+{
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(column);
 }
 
 QVariant SqliteDialect::generatedKey(QSqlDatabase &db, QSqlQuery &, const QString &) const

@@ -70,6 +70,18 @@ class SqlDialect
     virtual QString withinPeriod(const QString &column) const = 0;
 
     virtual QString dateLiteral(const QDateTime &dt) const = 0;
+
+    // The stored date in `column` as a statement of ours selects it to read
+    // through Qt's value path: as the text stored on SQLite, whose driver,
+    // asked for a timestamp, reads a date written without seconds
+    // ("2005-06-30 10:30") past the end of its buffer; as it is elsewhere.
+    // storedDate() makes the value read a date and time.
+    virtual QString readableDate(const QString &column) const { return column; }
+    // A date read from a column selected by readableDate(): a QDateTime in
+    // local time, empty when there is none or the text is no date in one of
+    // the forms we and other programs write (yyyy-MM-dd, with HH:mm, :ss and
+    // a fraction of a second cut to milliseconds, a 'T' for the blank).
+    static QVariant storedDate(const QVariant &read);
     // Column names as the server reports them, quoted. Table names are the
     // program's own and stay bare, so the server folds them as in statements.
     virtual QString quoteIdentifier(const QString &name) const;
@@ -117,6 +129,7 @@ class SqliteDialect : public SqlDialect
     QString name() const override { return QStringLiteral("SQLite"); }
     QString withinPeriod(const QString &column) const override;
     QString dateLiteral(const QDateTime &dt) const override;
+    QString readableDate(const QString &column) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup(int lockWaitMs) const override;
     DbFailure classify(const QString &message) const override;

@@ -6,6 +6,8 @@
 #include "rowcodec.h"
 
 #include <QSqlQuery>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace
 {
@@ -17,7 +19,25 @@ const QString PoisonedField = QStringLiteral("дата_отравления");
 
 QString DuplicateCase::comparableName(const QString &name)
 {
-    return name.simplified().toLower();
+    // Full case folding, ICU's (the case data of the SQLite extension):
+    // Qt folds one character for one, so "Straße" and "STRASSE" would stay
+    // two names.
+    const QString plain = name.simplified();
+    QString folded(plain.size() + plain.size() / 2 + 4, Qt::Uninitialized);
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                                             reinterpret_cast<const UChar *>(plain.constData()),
+                                             int32_t(plain.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            folded.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return plain.toCaseFolded();
+        folded.truncate(length);
+        return folded;
+    }
 }
 
 std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const QVariant &key,
@@ -30,12 +50,15 @@ std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const Q
         return std::nullopt;
 
     // The candidates of the diagnosis and the days around; the names are
-    // compared here, where folding case is the same on every database.
+    // compared here, where folding case is the same on every database
+    // (PostgreSQL's lower() maps one character to one and keeps ς apart
+    // from σ).
     const QString sql =
-        QStringLiteral("SELECT T.Код_записи, T.ФИО_больного, T.дата_отравления, T.Код_болезни, "
+        QStringLiteral("SELECT T.Код_записи, T.ФИО_больного, %1, T.Код_болезни, "
                        "diagnoz.Название FROM T LEFT JOIN diagnoz ON diagnoz.ID = T.Код_болезни "
-                       "WHERE T.Код_болезни = ? AND T.Код_записи <> ? AND %1 ORDER BY T.Код_записи")
-            .arg(connection->dialect().withinPeriod(QStringLiteral("T.дата_отравления")));
+                       "WHERE T.Код_болезни = ? AND T.Код_записи <> ? AND %2 ORDER BY T.Код_записи")
+            .arg(connection->dialect().readableDate(QStringLiteral("T.дата_отравления")),
+                 connection->dialect().withinPeriod(QStringLiteral("T.дата_отравления")));
     const QDate day = when.date();
     QSqlQuery q = connection->select(sql, {diagnosis, key, QDateTime(day.addDays(-DaysApart), QTime(0, 0)),
                                            QDateTime(day.addDays(DaysApart + 1), QTime(0, 0))});
@@ -43,8 +66,8 @@ std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const Q
         const QString stored = q.value(1).toString();
         if (comparableName(stored) != name)
             continue;
-        return DuplicateCase{q.value(0), stored, rowcodec::convert(q.value(2), FieldKind::DateTime),
-                             q.value(3), q.value(4).toString()};
+        return DuplicateCase{q.value(0), stored, SqlDialect::storedDate(q.value(2)), q.value(3),
+                             q.value(4).toString()};
     }
     return std::nullopt;
 }

@@ -25,8 +25,9 @@ struct DuplicateCase {
     // How far apart, in days, two poisoning dates of one case may lie.
     static constexpr int DaysApart = 3;
 
-    // A patient's name as it is compared: lower case, blanks run together
-    // and trimmed.
+    // A patient's name as it is compared: case folded in full, as Unicode's
+    // caseless matching has it ("Straße" is "strasse", "ΣΑΣ" and "σας" are
+    // "σασ"), blanks run together and trimmed.
     static QString comparableName(const QString &name);
 
     // The first stored case, other than the one keyed `key`, that the case

@@ -31,15 +31,16 @@ Card readCard(Connection *c, const QVariant &key)
     }
     // Undated movements go last whatever the database does with NULL in ORDER BY.
     const QString sql =
-        QStringLiteral("SELECT Дата_записи, Наименование_документа, Номер_документа, "
+        QStringLiteral("SELECT %1, Наименование_документа, Номер_документа, "
                        "Поставщик_или_получатель, Прибыло, Убыло "
                        "FROM склад WHERE Код_наименования_матсредств = ? "
-                       "ORDER BY CASE WHEN Дата_записи IS NULL THEN 1 ELSE 0 END, Дата_записи, Код_записи");
+                       "ORDER BY CASE WHEN Дата_записи IS NULL THEN 1 ELSE 0 END, Дата_записи, Код_записи")
+            .arg(c->dialect().readableDate(QStringLiteral("Дата_записи")));
     QSqlQuery q = c->select(sql, {key});
     double balance = 0;
     while (q.next()) {
         CardLine line;
-        line.date = q.value(0);
+        line.date = SqlDialect::storedDate(q.value(0));
         line.document = q.value(1).toString();
         line.number = q.value(2).toString();
         line.party = q.value(3).toString();

@@ -12,6 +12,19 @@
 #include <QtTest>
 #include <memory>
 
+// Built with AddressSanitizer (scripts/test --sanitize).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
 class TestBlockFetch : public QObject
 {
     Q_OBJECT
@@ -175,6 +188,30 @@ class TestBlockFetch : public QObject
                 "('-0', 'вчера'), ('2147483647', '1900-01-01 00:00:00'), (-42, ''), "
                 "('', '2004-01-12 10:30:00Z')"));
         }
+        if (Sanitized && !pg && statement.contains(QStringLiteral("дата_отравления"))) {
+            // The reference reads every date through the SQLite driver's own
+            // conversion to a timestamp, which reads "2004-01-12 10:30" past
+            // the end of the driver's buffer: AddressSanitizer stops the
+            // program there. The block reader reads that form as text.
+            const qlonglong key =
+                m_db->scalar(
+                        QStringLiteral("SELECT Код_записи FROM T WHERE дата_отравления = '2004-01-12 10:30'"))
+                    .toLongLong();
+            Dataset ds(Dataset::Kind::Query, QStringLiteral("ADOQuery1"), m_conn.get());
+            ds.addSql(statement);
+            ds.open();
+            bool seen = false;
+            for (ds.first(); !ds.eof(); ds.next())
+                if (ds.value(QStringLiteral("Код_записи")).toLongLong() == key) {
+                    QCOMPARE(ds.value(QStringLiteral("дата_отравления")).toDateTime(),
+                             QDateTime(QDate(2004, 1, 12), QTime(10, 30)));
+                    seen = true;
+                }
+            QVERIFY(seen);
+            QSKIP("the SQLite ODBC driver reads a date without seconds past its buffer when it converts it "
+                  "to a timestamp (strtol in SQLGetData); the comparison with that reading is left to "
+                  "builds without AddressSanitizer");
+        }
         compareStatementWithQt(statement);
         if (statement.contains(QStringLiteral("FROM T")))
             return;
@@ -193,6 +230,38 @@ class TestBlockFetch : public QObject
         QVERIFY(ds.value(name).isNull());
         ds.next();
         QCOMPARE(ds.value(name).toString(), over4096);
+    }
+
+    // Times that end with the minutes, in forms the block reader does not
+    // take as they are: the SQLite driver, converting them, reads past its
+    // buffer, so they are read without it.
+    void timesEndingInMinutes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("read");
+        QTest::newRow("with a T") << "2004-01-12T10:30" << QDateTime(QDate(2004, 1, 12), QTime(10, 30));
+        QTest::newRow("short month") << "2004-1-12 10:30" << QDateTime(QDate(2004, 1, 12), QTime(10, 30));
+        QTest::newRow("short hour") << "2004-01-02 9:05" << QDateTime(QDate(2004, 1, 2), QTime(9, 5));
+        QTest::newRow("no such day") << "2004-02-30 10:30" << QDateTime();
+        QTest::newRow("time only") << "10:30" << QDateTime();
+    }
+    void timesEndingInMinutes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, read);
+        start(TestDb::Fill::Empty);
+        if (m_db->isPostgres())
+            QSKIP("PostgreSQL keeps a timestamp, never the text it was written in");
+        m_db->exec(QStringLiteral("INSERT INTO T (дата_отравления) VALUES ('%1')").arg(stored));
+        Dataset ds(Dataset::Kind::Table, QStringLiteral("ADOTable1"), m_conn.get());
+        ds.setTableName(QStringLiteral("T"));
+        ds.open();
+        QCOMPARE(ds.recordCount(), 1);
+        const QVariant v = ds.value(QStringLiteral("дата_отравления"));
+        if (read.isValid())
+            QCOMPARE(v.toDateTime(), read);
+        else
+            QVERIFY2(v.isNull(), qPrintable(v.toString()));
     }
 
     // A statement that changes data and returns what the bound buffers

@@ -140,6 +140,52 @@ class TestStockBook : public QObject
         QCOMPARE(w.CardGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
+    // Dates as other programs write them, one without seconds among them,
+    // read as the moments they stand for: on the card as in the movements
+    // grid, which the block reader fills.
+    void cardDates_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("read");
+        const QDate day(2005, 6, 30);
+        QTest::newRow("without seconds") << "2005-06-30 10:30" << QDateTime(day, QTime(10, 30));
+        QTest::newRow("with seconds") << "2005-06-30 10:30:15" << QDateTime(day, QTime(10, 30, 15));
+        QTest::newRow("with milliseconds")
+            << "2005-06-30 10:30:15.250" << QDateTime(day, QTime(10, 30, 15, 250));
+        QTest::newRow("with a T") << "2005-06-30T10:30" << QDateTime(day, QTime(10, 30));
+        QTest::newRow("day only") << "2005-06-30" << QDateTime(day, QTime(0, 0));
+    }
+    void cardDates()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, read);
+        f = std::make_unique<WarehouseFixture>(std::vector<ItemRow>{{QStringLiteral("Бинт"), 3}});
+        const qlonglong bandage = f->itemKey(QStringLiteral("Бинт"));
+        move(f->db(), bandage, QStringLiteral("2005-07-01 00:00:00"), QStringLiteral("1"), QString(),
+             QStringLiteral("после"));
+        move(f->db(), bandage, stored, QStringLiteral("2"), QString(), QStringLiteral("прочтённая"));
+        f->start();
+
+        const StockBook::Card card = StockBook::readCard(f->dm()->ADOConnection1, bandage);
+        QCOMPARE(card.lines.size(), size_t(2));
+        QCOMPARE(card.lines[0].document, QStringLiteral("прочтённая"));
+        QCOMPARE(card.lines[0].date.metaType().id(), int(QMetaType::QDateTime));
+        QCOMPARE(card.lines[0].date.toDateTime(), read);
+        QCOMPARE(card.lines[1].date.toDateTime(), QDateTime(QDate(2005, 7, 1), QTime(0, 0)));
+
+        moveItemsTo(f->dm()->ADOQuery3, QStringLiteral("Бинт"));
+        StockCardWindow w(f->dm());
+        w.readCurrentItem(f->dm()->ADOQuery3);
+        QCOMPARE(w.CardGrid->item(0, StockCardWindow::Date)->text(), Dataset::displayText(QVariant(read)));
+        Dataset *movements = f->dm()->ADOTable6;
+        for (movements->first(); !movements->eof(); movements->next())
+            if (movements->value(QStringLiteral("Наименование_документа")).toString() ==
+                QStringLiteral("прочтённая"))
+                break;
+        QVERIFY(!movements->eof());
+        QCOMPARE(movements->value(QStringLiteral("Дата_записи")).toDateTime(), read);
+    }
+
     void cardWithoutCurrentItem()
     {
         f = std::make_unique<WarehouseFixture>();
