@@ -40,7 +40,7 @@ void typeFocused(QWidget *w, const QString &text)
 void retype(QLineEdit *e, const QString &text)
 {
     e->setFocus();
-    e->selectAll();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
     typeText(e, text);
 }
 
@@ -108,7 +108,7 @@ void typeCell(DBGrid *grid, int row, int column, const QString &text)
     // A cell still open from before is typed over.
     if (QLineEdit *open = cellEditor(grid)) {
         open->setFocus();
-        open->selectAll();
+        QTest::keyClick(open, Qt::Key_A, Qt::ControlModifier);
     }
     for (QChar c : text) {
         const auto code = Qt::Key(c.toUpper().unicode());
@@ -414,7 +414,7 @@ class TestLedger : public QObject
         const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
         const int steps = qEnvironmentVariableIsSet("TOXBASE_LEDGER_STEPS")
                               ? qEnvironmentVariableIntValue("TOXBASE_LEDGER_STEPS")
-                              : 1500;
+                              : 3000;
         QRandomGenerator rng(seed);
         f = std::make_unique<WarehouseFixture>(
             std::vector<ItemRow>{{"Аспирин", 0}, {"Бинт", std::nullopt}, {"Вата", 0}, {"Шприц", 0}});
