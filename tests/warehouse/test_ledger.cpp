@@ -307,6 +307,16 @@ class TestLedger : public QObject
         enter("1", "");
         noErrors();
         QCOMPARE(f->total("Бинт").toDouble(), 101.0);
+        // A correction still being typed when a movement goes in is the
+        // total the desk means: it is stored as typed.
+        showActive(f->form15);
+        typeCell(f->form15->DBGrid2, 0, items()->fieldIndex(Total), "50");
+        QCOMPARE(items()->state(), DatasetState::Edit);
+        enter("2", "");
+        noErrors();
+        QCOMPARE(f->movements(f->itemKey("Бинт")), 3);
+        QCOMPARE(f->total("Бинт").toDouble(), 50.0);
+        QCOMPARE(items()->value(Total).toDouble(), 50.0);
     }
 
     // Amounts no stock can hold are refused, and nothing is stored.
@@ -371,22 +381,36 @@ class TestLedger : public QObject
     // An infinite or not-a-number total is never stored, typed or summed.
     void totalStaysFinite()
     {
-        f = std::make_unique<WarehouseFixture>(std::vector<ItemRow>{{"Бинт", 5}});
-        showActive(f->form15);
+        f = std::make_unique<WarehouseFixture>(std::vector<ItemRow>{{"Бинт", 6}});
+        const qlonglong key = f->itemKey("Бинт");
+        f->addMovement(key, 1, 0);
+        f->start();
         items()->edit();
         for (const double v : {qInf(), -qInf(), qQNaN()})
             QVERIFY_THROWS_EXCEPTION(DatasetError, items()->setValue(Total, v));
-        QVERIFY_THROWS_EXCEPTION(DatasetError, moves()->setValue(Arrived, qQNaN()));
         items()->cancel();
-        QCOMPARE(f->total("Бинт").toDouble(), 5.0);
-        // One stored by another program takes no movement.
+        moves()->edit();
+        QVERIFY_THROWS_EXCEPTION(DatasetError, moves()->setValue(Arrived, qQNaN()));
+        moves()->cancel();
+        QCOMPARE(f->total("Бинт").toDouble(), 6.0);
+        // A total beyond any stock, stored by another program, takes no
+        // movement, and none is taken back from it.
         f->db().exec("UPDATE матсредства SET Всего_имеется = 1e308");
-        f->errors().clear();
         enter("1", "");
         QCOMPARE(f->errors().size(), 1);
         QVERIFY2(f->errors().first().contains("не является допустимым числом"),
                  qPrintable(f->errors().first()));
-        QCOMPARE(f->movements(f->itemKey("Бинт")), 0);
+        QCOMPARE(f->movements(key), 1);
+        moves()->cancel();
+        f->errors().clear();
+        showActive(f->form19);
+        confirmNextDelete(this);
+        QVERIFY(clickNavigator(f->form19->DBNavigator, DBNavigator::Button::Delete));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(f->errors().size(), 1);
+        QCOMPARE(f->movements(key), 1);
+        QCOMPARE(moves()->recordCount(), 1);
+        QCOMPARE(f->total("Бинт").toDouble(), 1e308);
     }
 
     // With no item there is nothing a movement could belong to.
