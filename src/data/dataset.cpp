@@ -955,7 +955,8 @@ void Dataset::refreshRow(const QVariant &key)
 {
     if (!isActive() || m_keyIndex < 0 || key.isNull())
         return;
-    int at = -1;
+    // Mostly the current row: the others are looked through only if not.
+    int at = m_cur >= 0 && sameValue(heldValue(m_view[m_cur], m_keyIndex), key) ? m_cur : -1;
     for (int i = 0; i < int(m_view.size()) && at < 0; ++i)
         if (sameValue(heldValue(m_view[i], m_keyIndex), key))
             at = i;

@@ -180,8 +180,12 @@ void enterMovement(Dataset *movements, Dataset *items)
             movements->setValueAt(field, value);
     }
     movements->edit();
+    movements->commitPendingTexts();
+    const bool writes = movements->state() == DatasetState::Insert || movements->isModified();
     movements->post();
-    if (items->isActive() && !items->isEditing())
+    // A stored change has its item read again by the rule; else the total
+    // is read anyway, for what other desks entered.
+    if (!writes && items->isActive() && !items->isEditing())
         items->refreshCurrentRow();
 }
 
