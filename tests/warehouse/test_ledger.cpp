@@ -449,6 +449,7 @@ class TestLedger : public QObject
         TForm19 *w = f->form19;
         TForm15 *hub = f->form15;
         showActive(hub);
+        // In quarters, so that sums taken in any order are exact.
         const auto amount = [&] { return double(int(rng.bounded(4001)) - 1000) / 4; };
         const auto amountText = [&] { return rng.bounded(5) == 0 ? QString() : typed(amount()); };
         std::map<QString, int> done;
@@ -540,23 +541,19 @@ class TestLedger : public QObject
             QVERIFY2(!l.moved.count(-1), qPrintable(where + step + ": a movement of no item"));
             for (const auto &[key, stored] : l.stored) {
                 const double moved = l.moved.count(key) ? l.moved.at(key) : 0.0;
-                // Raised step by step and summed at once, totals may part in
-                // the last digits, as the stock check allows.
-                QVERIFY2(std::abs(stored - moved) <=
-                             1e-9 * std::max({1.0, std::abs(stored), std::abs(moved)}),
-                         qPrintable(where + step +
-                                    QStringLiteral(": item %1 holds %2, its "
-                                                   "movements add up to %3")
-                                        .arg(key)
-                                        .arg(stored, 0, 'g', 17)
-                                        .arg(moved, 0, 'g', 17)));
+                // Quarters add up exactly in any order: nothing may part.
+                QVERIFY2(stored == moved, qPrintable(where + step +
+                                                     QStringLiteral(": item %1 holds %2, its "
+                                                                    "movements add up to %3")
+                                                         .arg(key)
+                                                         .arg(stored, 0, 'g', 17)
+                                                         .arg(moved, 0, 'g', 17)));
             }
             // The item grid shows what is stored.
             if (items()->currentIndex() >= 0)
-                QVERIFY2(items()->value(Total).isNull()
-                             ? l.stored.at(items()->value("Код").toLongLong()) == 0
-                             : std::abs(items()->value(Total).toDouble() -
-                                        l.stored.at(items()->value("Код").toLongLong())) < 1e-9,
+                QVERIFY2(items()->value(Total).isNull() ? l.stored.at(items()->value("Код").toLongLong()) == 0
+                                                        : items()->value(Total).toDouble() ==
+                                                              l.stored.at(items()->value("Код").toLongLong()),
                          qPrintable(where + step + ": the item grid shows another total"));
         }
         for (const auto &[name, count] : done)
