@@ -64,6 +64,8 @@ TDataModule2::TDataModule2(Connection::LoginPrompt prompt, ErrorReport report, Q
     ADOTable5->setMasterLink(DataSource4, QStringLiteral("Код"), QStringLiteral("ID"));
     ADOTable6->setMasterLink(DataSource10, QStringLiteral("Код_наименования_матсредств"),
                              QStringLiteral("Код"));
+    m_ledger = std::make_unique<StockLedger::Rule>(ADOQuery3);
+    ADOTable6->setStoreHook(m_ledger.get());
 
     m_report = std::move(report);
     open();

@@ -3,9 +3,11 @@
 #include "connection.h"
 #include "dataset.h"
 #include "datasource.h"
+#include "stockledger.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 // The one owner of the connection, every dataset and every data source.
 // Windows reach them by these names.
@@ -65,4 +67,6 @@ class TDataModule2 : public QObject
 
     ErrorReport m_report;
     bool m_cancelled = false;
+    // Counts every stored change of a movement into its item's total.
+    std::unique_ptr<StockLedger::Rule> m_ledger;
 };

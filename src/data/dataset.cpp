@@ -771,10 +771,17 @@ void Dataset::postWith(const std::function<void()> &alsoStore)
     requireEditing();
     settleDetails();
     commitPendingTexts();
-    if (m_state == DatasetState::Insert || m_modified || alsoStore)
+    const bool writes = m_state == DatasetState::Insert || m_modified;
+    if (writes || alsoStore)
         m_connection->ensureOpen();
     const WaitCursor wait;
-    if (alsoStore) {
+    std::optional<RowChange> change;
+    if (m_storeHook && writes) {
+        change.emplace();
+        if (m_state == DatasetState::Edit)
+            change->before = m_original;
+    }
+    if (alsoStore || change) {
         QSqlDatabase db = m_connection->database();
         // What a write changes in memory before it is known to have stuck.
         const int row = m_view[m_state == DatasetState::Insert ? m_insertedAt : m_cur];
@@ -787,7 +794,12 @@ void Dataset::postWith(const std::function<void()> &alsoStore)
                 writeInsert();
             else if (m_modified)
                 writeUpdate();
-            alsoStore();
+            if (change) {
+                change->after = m_buffer; // with the key a new row was given
+                m_storeHook->storing(*this, *change);
+            }
+            if (alsoStore)
+                alsoStore();
             if (!db.commit())
                 throwDbMessage(databaseMessage(db.lastError()), QString());
         } catch (...) {
@@ -806,6 +818,24 @@ void Dataset::postWith(const std::function<void()> &alsoStore)
     emit rowChanged(m_cur);
     emit fieldChanged(-1);
     emit stateChanged(m_state);
+    if (change)
+        m_storeHook->stored(*this, *change);
+}
+
+void Dataset::throwConflict(const QVariant &key, const QString &notDone) const
+{
+    const SqlDialect &d = m_connection->dialect();
+    QSqlQuery c(m_connection->database());
+    const QString csql =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
+    c.prepare(csql);
+    c.addBindValue(d.toStorage(key));
+    const bool exists = c.exec() && c.next() && c.value(0).toLongLong() > 0;
+    if (!exists)
+        throw ConflictError(name(), QStringLiteral("Запись удалена другим пользователем; ") + notDone);
+    throw ConflictError(name(), QStringLiteral("Запись изменена другим пользователем после того, как была "
+                                               "прочитана; %1. Обновите данные, чтобы увидеть новые значения")
+                                    .arg(notDone));
 }
 
 QString Dataset::selectList() const
@@ -858,17 +888,20 @@ void Dataset::writeUpdate()
     QStringList sets, where;
     QVariantList values, checks;
     for (int i = 0; i < fieldCount(); ++i) {
-        if (!m_changed[i])
-            continue;
-        const QString col = d.quoteIdentifier(m_fields[i].name);
-        sets << col + QStringLiteral("=?");
-        values << d.toStorage(m_buffer[i]);
-        // Only what we change is checked: a colleague's change to another
-        // field survives our post, one to the same field refuses it.
-        where << d.unchangedCondition(col, m_fields[i].kind, m_original[i], checks);
+        if (m_changed[i]) {
+            sets << d.quoteIdentifier(m_fields[i].name) + QStringLiteral("=?");
+            values << d.toStorage(m_buffer[i]);
+        }
     }
     if (sets.isEmpty())
         return;
+    for (int i = 0; i < fieldCount(); ++i) {
+        // Only what we change is checked: a colleague's change to another
+        // field survives our post, one to the same field refuses it.
+        if (m_changed[i])
+            where << d.unchangedCondition(d.quoteIdentifier(m_fields[i].name), m_fields[i].kind,
+                                          m_original[i], checks);
+    }
     const QVariant key = m_original[m_keyIndex];
     const QString keyCol = d.quoteIdentifier(m_keyField);
     const QString sql =
@@ -886,22 +919,24 @@ void Dataset::writeUpdate()
         q.addBindValue(v);
     if (!q.exec())
         throwDb(q, sql);
-    if (q.numRowsAffected() == 0) {
-        QSqlQuery c(db);
-        const QString csql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_table, keyCol);
-        c.prepare(csql);
-        c.addBindValue(d.toStorage(key));
-        const bool exists = c.exec() && c.next() && c.value(0).toLongLong() > 0;
-        if (!exists)
-            throw ConflictError(name(),
-                                QStringLiteral("Запись удалена другим пользователем; изменения не записаны"));
-        throw ConflictError(
-            name(), QStringLiteral("Запись изменена другим пользователем после того, как была прочитана; "
-                                   "изменения не записаны. Обновите данные, чтобы увидеть новые значения"));
-    }
+    if (q.numRowsAffected() == 0)
+        throwConflict(key, QStringLiteral("изменения не записаны"));
     const int row = m_view[m_cur];
     setRow(row, rowcodec::encode(m_buffer, m_fields));
     rereadRow(row, m_buffer[m_keyIndex]);
+}
+
+void Dataset::writeDelete(int row)
+{
+    const SqlDialect &d = m_connection->dialect();
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
+    QSqlQuery q(m_connection->database());
+    if (!q.prepare(sql))
+        throwDb(q, sql);
+    q.addBindValue(d.toStorage(heldValue(row, m_keyIndex)));
+    if (!q.exec())
+        throwDb(q, sql);
 }
 
 void Dataset::refreshCurrentRow()
@@ -914,6 +949,32 @@ void Dataset::refreshCurrentRow()
     rereadRow(row, heldValue(row, m_keyIndex));
     emit rowChanged(m_cur);
     emit fieldChanged(-1);
+}
+
+void Dataset::refreshRow(const QVariant &key)
+{
+    if (!isActive() || m_keyIndex < 0 || key.isNull())
+        return;
+    // Mostly the current row: the others are looked through only if not.
+    int at = m_cur >= 0 && sameValue(heldValue(m_view[m_cur], m_keyIndex), key) ? m_cur : -1;
+    for (int i = 0; i < int(m_view.size()) && at < 0; ++i)
+        if (sameValue(heldValue(m_view[i], m_keyIndex), key))
+            at = i;
+    if (at < 0 || (at == m_cur && m_state == DatasetState::Insert))
+        return;
+    m_connection->ensureOpen();
+    const int row = m_view[at];
+    rereadRow(row, key);
+    if (at == m_cur && m_state == DatasetState::Edit) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            m_original[i] = heldValue(row, i);
+            if (!m_changed[i])
+                m_buffer[i] = m_original[i];
+        }
+    }
+    emit rowChanged(at);
+    if (at == m_cur)
+        emit fieldChanged(-1);
 }
 
 void Dataset::rereadRow(int row, const QVariant &key)
@@ -969,16 +1030,27 @@ void Dataset::remove()
         cancel();
     m_connection->ensureOpen();
     const WaitCursor wait;
-    const SqlDialect &d = m_connection->dialect();
     const int row = m_view[m_cur];
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, d.quoteIdentifier(m_keyField));
-    QSqlQuery q(m_connection->database());
-    if (!q.prepare(sql))
-        throwDb(q, sql);
-    q.addBindValue(d.toStorage(heldValue(row, m_keyIndex)));
-    if (!q.exec())
-        throwDb(q, sql);
+    std::optional<RowChange> change;
+    if (m_storeHook) {
+        QSqlDatabase db = m_connection->database();
+        change.emplace();
+        for (int i = 0; i < fieldCount(); ++i)
+            change->before.push_back(heldValue(row, i));
+        if (!db.transaction())
+            throwDbMessage(databaseMessage(db.lastError()), QString());
+        try {
+            writeDelete(row);
+            m_storeHook->storing(*this, *change);
+            if (!db.commit())
+                throwDbMessage(databaseMessage(db.lastError()), QString());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } else {
+        writeDelete(row);
+    }
     setRow(row, QByteArray());
     const int p = m_cur;
     m_view.erase(m_view.begin() + p);
@@ -988,6 +1060,8 @@ void Dataset::remove()
     m_eof = n == 0;
     emit rowRemoved(p);
     emit currentChanged(p, m_cur);
+    if (change)
+        m_storeHook->stored(*this, *change);
 }
 
 std::vector<int> Dataset::columnsByName(const QStringList &names) const
@@ -1228,6 +1302,12 @@ void Dataset::setValueAt(int field, const QVariant &v)
                                    .arg(m_fields[field].name, SqlDialect::describeUncarriable(text[bad])));
     }
     const QVariant c = rowcodec::convert(v, m_fields[field].kind);
+    // SQLite would keep NaN as no value, and neither database has a use for
+    // an infinite one.
+    if (m_fields[field].kind == FieldKind::Float && !c.isNull() && !std::isfinite(c.toDouble()))
+        throw DatasetError(name(),
+                           QStringLiteral("'%1' не является конечным числом; значение поля '%2' не принято")
+                               .arg(v.toString(), m_fields[field].name));
     if (c.isNull() && !(v.isNull() || !v.isValid() || v.toString().isEmpty()))
         throw DatasetError(name(), QStringLiteral("'%1' не является допустимым значением поля '%2'")
                                        .arg(v.toString(), m_fields[field].name));

@@ -27,6 +27,33 @@ class PendingTextSource
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
+class Dataset;
+
+// One row as a post or a delete changes it in the database, in field order:
+// as it was read (none for a new row) and as it is written (none for a
+// deleted one). An update checks the fields it changes unchanged in the
+// database, so `before` and `after` differ as the database's row does.
+struct RowChange {
+    std::vector<QVariant> before;
+    std::vector<QVariant> after;
+    bool isNew() const { return before.empty(); }
+    bool isRemoved() const { return after.empty(); }
+    QVariant was(int field) const { return isNew() ? QVariant() : before[size_t(field)]; }
+    QVariant now(int field) const { return isRemoved() ? QVariant() : after[size_t(field)]; }
+};
+
+// What else the database must hold whenever a dataset's row is stored or
+// deleted (a ledger kept from the rows), written in the same transaction.
+class StoreHook
+{
+  public:
+    virtual ~StoreHook() = default;
+    // Inside the transaction, once the row is written; a throw rolls both back.
+    virtual void storing(const Dataset &ds, const RowChange &change) = 0;
+    // After the commit, with the dataset back in browse state.
+    virtual void stored(const Dataset &, const RowChange &) {}
+};
+
 // A table (all rows of one table) or a query (a statement), with a static
 // snapshot of the rows read at opening plus those inserted through it, a
 // current row, a state and the beginning / end-of-data flags.
@@ -57,6 +84,10 @@ class Dataset : public QObject
     // master source's current row.
     void setMasterLink(DataSource *master, const QString &detailField, const QString &masterField);
     DataSource *masterSource() const;
+
+    // Every post that writes and every delete also runs `hook` (not owned;
+    // none: nullptr), whatever starts it: a button, a grid, a settling master.
+    void setStoreHook(StoreHook *hook) { m_storeHook = hook; }
 
     void open();
     void close();
@@ -96,6 +127,10 @@ class Dataset : public QObject
     // Reads the current row again from the database (by key), leaving the
     // other rows as they are; the cheap refresh after a change made by SQL.
     void refreshCurrentRow();
+    // Reads the row of key `key` again, if it is shown. A pending edit of
+    // it is rebased on what is read: the fields it changed keep their new
+    // values, the others show the stored ones.
+    void refreshRow(const QVariant &key);
     // Posts a modified pending row, drops an untouched one.
     void settle();
 
@@ -213,6 +248,8 @@ class Dataset : public QObject
     friend class DataSource;
     void writeInsert();
     void writeUpdate();
+    void writeDelete(int row);
+    [[noreturn]] void throwConflict(const QVariant &key, const QString &notDone) const;
     void rereadRow(int row, const QVariant &key);
     [[noreturn]] void throwDb(const class QSqlQuery &q, const QString &sql) const;
     [[noreturn]] void throwDbMessage(QString message, const QString &sql) const;
@@ -228,6 +265,7 @@ class Dataset : public QObject
     QString m_keyField;
     int m_keyIndex = -1;
 
+    StoreHook *m_storeHook = nullptr;
     QPointer<DataSource> m_master;
     QList<QPointer<DataSource>> m_sources; // sources this dataset is attached to
     QString m_detailField;

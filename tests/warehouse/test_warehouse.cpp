@@ -242,9 +242,9 @@ class TestWarehouse : public QObject
         QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
         QCOMPARE(f->total("Бинт").toDouble(), 27.0);
         QCOMPARE(f->movements(f->itemKey("Бинт")), 1);
-        // Deleting the movement leaves the total as it is.
+        // Deleting the movement takes back what it counted.
         f->dm()->ADOTable6->remove();
-        QCOMPARE(f->total("Бинт").toDouble(), 27.0);
+        QCOMPARE(f->total("Бинт").toDouble(), 5.0);
     }
 
     void entryOnAnItemWithoutMovements()
