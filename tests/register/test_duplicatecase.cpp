@@ -6,6 +6,8 @@
 #include "duplicatecase.h"
 #include "testdb.h"
 
+#include "storeddates.h"
+
 #include <QtTest>
 #include <memory>
 
@@ -105,18 +107,7 @@ class TestDuplicateCase : public QObject
 
     // The stored case's date as other programs write it reads as the moment
     // it stands for; a date without seconds among them.
-    void storedDateReadBack_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QDateTime>("read");
-        const QDate day(2005, 6, 30);
-        QTest::newRow("without seconds") << "2005-06-30 10:30" << QDateTime(day, QTime(10, 30));
-        QTest::newRow("with seconds") << "2005-06-30 10:30:15" << QDateTime(day, QTime(10, 30, 15));
-        QTest::newRow("with milliseconds")
-            << "2005-06-30 10:30:15.250" << QDateTime(day, QTime(10, 30, 15, 250));
-        QTest::newRow("with a T") << "2005-06-30T10:30" << QDateTime(day, QTime(10, 30));
-        QTest::newRow("day only") << "2005-06-30" << QDateTime(day, QTime(0, 0));
-    }
+    void storedDateReadBack_data() { addStoredDateRows(); }
     void storedDateReadBack()
     {
         QFETCH(QString, stored);

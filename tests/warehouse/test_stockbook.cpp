@@ -10,6 +10,8 @@
 
 #include <QLabel>
 #include <QTableWidget>
+#include "storeddates.h"
+
 #include <QtTest>
 #include <memory>
 
@@ -143,18 +145,7 @@ class TestStockBook : public QObject
     // Dates as other programs write them, one without seconds among them,
     // read as the moments they stand for: on the card as in the movements
     // grid, which the block reader fills.
-    void cardDates_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QDateTime>("read");
-        const QDate day(2005, 6, 30);
-        QTest::newRow("without seconds") << "2005-06-30 10:30" << QDateTime(day, QTime(10, 30));
-        QTest::newRow("with seconds") << "2005-06-30 10:30:15" << QDateTime(day, QTime(10, 30, 15));
-        QTest::newRow("with milliseconds")
-            << "2005-06-30 10:30:15.250" << QDateTime(day, QTime(10, 30, 15, 250));
-        QTest::newRow("with a T") << "2005-06-30T10:30" << QDateTime(day, QTime(10, 30));
-        QTest::newRow("day only") << "2005-06-30" << QDateTime(day, QTime(0, 0));
-    }
+    void cardDates_data() { addStoredDateRows(); }
     void cardDates()
     {
         QFETCH(QString, stored);
