@@ -9,6 +9,7 @@
 #include "guard.h"
 #include "report.h"
 #include "tform31.h"
+#include "windowaccess.h"
 #include "windowplacement.h"
 
 #include <QGridLayout>
@@ -20,15 +21,6 @@
 
 namespace
 {
-
-void showWindow(QWidget *w)
-{
-    if (!w)
-        return;
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 QLabel *panel(QWidget *parent, const char *name, const QString &caption)
 {
@@ -212,12 +204,12 @@ void TForm9::setReportWindow(TForm31 *form31)
 
 void TForm9::Button1Click()
 {
-    showWindow(m_form28);
+    showModelessWindow(m_form28);
 }
 
 void TForm9::Button2Click()
 {
-    showWindow(m_form29);
+    showModelessWindow(m_form29);
 }
 
 void TForm9::Button3Click()

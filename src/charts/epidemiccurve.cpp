@@ -5,6 +5,7 @@
 #include "gridexport.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <numeric>
@@ -232,16 +233,40 @@ QString weekLabel(const QDate &day)
     return QStringLiteral("%1-W%2").arg(year, 4, 10, QLatin1Char('0')).arg(week, 2, 10, QLatin1Char('0'));
 }
 
-QStringList weeksBetween(const QDate &first, const QDate &last)
+QList<QDate> weekStarts(const QDate &first, const QDate &last)
 {
-    QStringList out;
+    QList<QDate> out;
     if (!first.isValid() || !last.isValid() || last < first)
         return out;
     checkPeriod(first, last.addDays(1));
     // From the Monday of the first week, a week at a time.
-    const QDate end = last.addDays(7 - last.dayOfWeek());
+    const QDate end = last.addDays(1 - last.dayOfWeek());
     for (QDate monday = first.addDays(1 - first.dayOfWeek()); monday <= end; monday = monday.addDays(7))
+        out << monday;
+    return out;
+}
+
+QStringList weeksBetween(const QDate &first, const QDate &last)
+{
+    QStringList out;
+    for (const QDate &monday : weekStarts(first, last))
         out << weekLabel(monday);
+    return out;
+}
+
+QStringList dayLabels(const QList<QDate> &days)
+{
+    QStringList out;
+    QSet<QString> written;
+    int year = 0;
+    for (const QDate &day : days) {
+        QString label = day.toString(QStringLiteral("dd.MM"));
+        if (day.year() != year || written.contains(label))
+            label = day.toString(QStringLiteral("dd.MM.yyyy"));
+        year = day.year();
+        written.insert(label);
+        out << label;
+    }
     return out;
 }
 
@@ -265,7 +290,9 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 {
     checkPeriod(from, to);
     Table t;
-    t.weeks = weeksBetween(from, to.addDays(-1));
+    t.starts = weekStarts(from, to.addDays(-1));
+    for (const QDate &monday : std::as_const(t.starts))
+        t.weeks << weekLabel(monday);
     Tally tally(from, int(t.weeks.size()));
     countInto(tally, connection, from, to, top > 0);
 
@@ -321,7 +348,9 @@ Table count(Connection *connection, const QDate &from, const QDate &to, int top)
 QByteArray csv(const Table &table)
 {
     QStringList lines;
-    QStringList heading{QStringLiteral("Неделя")};
+    // The ISO week, as surveillance reports number it, and its Monday, the
+    // day a spreadsheet can draw the curve over.
+    QStringList heading{QStringLiteral("Неделя"), QStringLiteral("Начало недели")};
     for (const QString &s : table.series) {
         QString field;
         // A diagnosis is named as the desk typed it: a text, maybe "=…".
@@ -332,7 +361,7 @@ QByteArray csv(const Table &table)
         heading << QStringLiteral("Всего");
     lines << heading.join(u';');
     for (int w = 0; w < table.weeks.size(); ++w) {
-        QStringList line{table.weeks[w]};
+        QStringList line{table.weeks[w], table.starts[w].toString(QStringLiteral("dd.MM.yyyy"))};
         int sum = 0;
         for (const QList<int> &row : table.counts) {
             line << QString::number(row[w]);

@@ -23,12 +23,21 @@ void checkPeriod(const QDate &from, const QDate &to);
 
 // "2004-W03": the ISO year and week of `day`.
 QString weekLabel(const QDate &day);
-// The labels of every week from the one holding `first` to the one holding
-// `last`, in order; throws as checkPeriod for a longer span.
+// The first day (the Monday) of every week from the one holding `first` to
+// the one holding `last`, in order; throws as checkPeriod for a longer span.
+QList<QDate> weekStarts(const QDate &first, const QDate &last);
+// The labels of the same weeks.
 QStringList weeksBetween(const QDate &first, const QDate &last);
+
+// The days, in order, as a row of labels under a time axis reads them: day
+// and month ("05.01"), the year too ("29.12.2008") at the first and wherever
+// it is another than the label's before, and where the day and month alone
+// would repeat a label already written.
+QStringList dayLabels(const QList<QDate> &days);
 
 struct Table {
     QStringList weeks;
+    QList<QDate> starts; // the first day of each week
     // One row per week in each series; one series «Случаи» without the split,
     // else the leading diagnoses, then «прочие» if any case is left.
     QStringList series;
@@ -43,7 +52,8 @@ struct Table {
 Table count(Connection *connection, const QDate &from, const QDate &to, int top);
 
 // The table as a spreadsheet reads it: UTF-8 with a byte order mark, fields
-// split by ';', a heading line, one line per week.
+// split by ';', a heading line, one line per week: its ISO label, its first
+// day (dd.MM.yyyy), the cases of each series and, when split, their sum.
 QByteArray csv(const Table &table);
 
 // The period the window starts with: the last full calendar year of the cases

@@ -31,18 +31,17 @@
 namespace
 {
 
-// The weeks between two labels under the bars: a week, a fortnight, four
-// or eight weeks, a quarter, half a year, then whole years.
-int labelStep(qreal weekWidth, qreal labelWidth)
+// The weeks between two labels under the bars, in the order they are tried:
+// a week, a fortnight, four or eight weeks, a quarter, half a year, then
+// years by 1, 2 or 5 times a power of ten, up to a thousand.
+QList<int> labelSteps()
 {
-    for (int k : {1, 2, 4, 8, 13, 26})
-        if (k * weekWidth >= labelWidth)
-            return k;
-    // Years by 1, 2 or 5 times a power of ten.
-    for (int years = 1;; years *= 10)
+    QList<int> out{1, 2, 4, 8, 13, 26};
+    for (int years = 1; years <= 1000; years *= 10)
         for (int m : {1, 2, 5})
-            if (m * years * 52 * weekWidth >= labelWidth || m * years >= 1000)
-                return m * years * 52;
+            if (m * years <= 1000)
+                out << m * years * 52;
+    return out;
 }
 
 } // namespace
@@ -196,8 +195,10 @@ void EpidemicCurveWindow::draw()
         chart->removeAxis(axis);
         delete axis;
     }
+    // A histogram of the weeks: each week's cases in one bar, the diagnoses
+    // stacked in it, the bars touching as the days of the weeks do.
     auto *series = new QStackedBarSeries;
-    series->setBarWidth(0.9);
+    series->setBarWidth(1.0);
     QList<int> sums(m_table.weeks.size(), 0);
     for (int s = 0; s < m_table.series.size(); ++s) {
         auto *set = new QBarSet(m_table.series[s]);
@@ -242,32 +243,59 @@ void EpidemicCurveWindow::labelWeeks()
 {
     QChart *chart = Chart->chart();
     auto *weeks = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
-    const int n = int(m_table.weeks.size());
+    const int n = int(m_table.starts.size());
     if (!weeks || n == 0)
         return;
     // Before the first layout the view's width stands in for the bars'.
     const qreal width = chart->plotArea().width() > 0 ? chart->plotArea().width() : Chart->width() * 0.7;
     const QFontMetricsF metrics(weeks->labelsFont());
-    // Labels upright and whole, a space of two digits between neighbours.
-    const qreal label = metrics.horizontalAdvance(m_table.weeks.first() + QStringLiteral("00"));
     const qreal weekWidth = width / n;
-    const int k = labelStep(weekWidth, label);
-    // A label sticking out past the bars would be hidden by the axis; the
-    // first and last few weeks may go without one.
+    // Labels upright and whole, a space of two digits between neighbours.
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("00"));
+    const qreal withYear = metrics.horizontalAdvance(QStringLiteral("00.00.0000"));
+    const auto centre = [weekWidth](int w) { return (w + 0.5) * weekWidth; };
+    // The weeks labelled every k-th and their labels, the fewest weeks
+    // between labels for which every label stands clear of its neighbours.
     QList<int> labelled;
-    for (int w = 0; w < n; w += k)
-        if ((w + 0.5) * weekWidth >= label / 2 && (n - w - 0.5) * weekWidth >= label / 2)
+    QStringList texts;
+    const QList<int> steps = labelSteps();
+    const qreal dayAndMonth = metrics.horizontalAdvance(QStringLiteral("00.00"));
+    for (int k : steps) {
+        // Too close for even the shortest labels (the last step is taken anyway).
+        if (k * weekWidth < dayAndMonth + gap && k != steps.last())
+            continue;
+        // A label sticking out past the bars would be hidden by the axis; the
+        // first and last few weeks may go without one. The first label
+        // carries the year.
+        int first = 0;
+        while (first < n && centre(first) < withYear / 2)
+            ++first;
+        labelled.clear();
+        QList<QDate> days;
+        for (int w = first; w < n; w += k) {
             labelled << w;
-    QStringList wanted;
-    for (int w : std::as_const(labelled))
-        wanted << m_table.weeks[w];
-    if (wanted == weeks->categoriesLabels())
+            days << m_table.starts[w];
+        }
+        texts = EpidemicCurve::dayLabels(days);
+        while (!labelled.isEmpty() &&
+               (n * weekWidth - centre(labelled.last())) < metrics.horizontalAdvance(texts.last()) / 2) {
+            labelled.removeLast();
+            texts.removeLast();
+        }
+        bool clear = true;
+        for (int i = 1; clear && i < labelled.size(); ++i)
+            clear = centre(labelled[i]) - centre(labelled[i - 1]) >=
+                    (metrics.horizontalAdvance(texts[i - 1]) + metrics.horizontalAdvance(texts[i])) / 2 + gap;
+        if (clear)
+            break;
+    }
+    if (texts == weeks->categoriesLabels())
         return; // a change would lay the chart out again
     const QStringList old = weeks->categoriesLabels();
     for (const QString &l : old)
         weeks->remove(l);
-    for (int w : std::as_const(labelled))
-        weeks->append(m_table.weeks[w], w);
+    for (int i = 0; i < labelled.size(); ++i)
+        weeks->append(texts[i], labelled[i]);
 }
 
 void EpidemicCurveWindow::PrintButtonClick()

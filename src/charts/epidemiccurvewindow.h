@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// «Эпидемическая кривая»: the cases of a typed period per week as bars,
+// «Эпидемическая кривая»: the cases of a typed period per week as a histogram,
 // optionally stacked by the leading diagnoses, with the chart's printing and
 // the table behind it saved as CSV.
 class EpidemicCurveWindow : public QWidget
@@ -53,7 +53,8 @@ class EpidemicCurveWindow : public QWidget
 
   private:
     void draw();
-    // Puts a label under every few weeks, as many as the bars' width holds.
+    // Puts the first day of every few weeks under their bars, as many as the
+    // bars' width holds whole and apart.
     void labelWeeks();
 
     Connection *m_connection;

@@ -19,11 +19,37 @@ int cellIndex(int row, int column)
 
 // One cell for a screen reader: a weekday heading or a day (blank cells have
 // no text). Cells are no objects of their own; they live as long as the
-// calendar's interface, which registers them.
-class CalendarCellAccessible : public QAccessibleInterface
+// calendar's interface, which registers them. A day cell, blank or not, is a
+// cell of the table of the six rows of days, its weekday's heading over it.
+class CalendarCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
 {
   public:
     CalendarCellAccessible(CCalendar *calendar, int index) : m_calendar(calendar), m_index(index) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableCellInterface && m_index >= CCalendar::Columns)
+            return static_cast<QAccessibleTableCellInterface *>(this);
+        return nullptr;
+    }
+
+    // The table cell: rows count from the first row of days.
+    bool isSelected() const override
+    {
+        return m_calendar && m_calendar->dayAt(calendarRow(), columnIndex()) == m_calendar->date().day();
+    }
+    QList<QAccessibleInterface *> columnHeaderCells() const override
+    {
+        QAccessibleInterface *t = table();
+        QAccessibleInterface *heading = t ? t->child(columnIndex()) : nullptr;
+        return heading ? QList<QAccessibleInterface *>{heading} : QList<QAccessibleInterface *>{};
+    }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_index % CCalendar::Columns; }
+    int rowIndex() const override { return calendarRow() - 1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
 
     bool isValid() const override { return m_calendar; }
     QObject *object() const override { return nullptr; }
@@ -32,7 +58,7 @@ class CalendarCellAccessible : public QAccessibleInterface
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override
     {
-        return QAccessible::queryAccessibleInterface(m_calendar);
+        return m_calendar ? QAccessible::queryAccessibleInterface(m_calendar.data()) : nullptr;
     }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -83,12 +109,17 @@ class CalendarCellAccessible : public QAccessibleInterface
     }
 
   private:
+    int calendarRow() const { return m_index / CCalendar::Columns; }
+
     QPointer<CCalendar> m_calendar;
     int m_index;
 };
 
-// The calendar as a table of its 49 cells, row by row.
-class CalendarAccessible : public QAccessibleWidget
+// The calendar as a table: its 49 cells are its children, row by row, the
+// headings first; as a table it has the six rows of days and the seven
+// weekdays as columns, the headings naming the columns. Only a single day is
+// ever selected, never a whole row or column.
+class CalendarAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
   public:
     explicit CalendarAccessible(CCalendar *calendar) : QAccessibleWidget(calendar, QAccessible::Table) {}
@@ -145,6 +176,50 @@ class CalendarAccessible : public QAccessibleWidget
         const CCalendar::Cell cell = calendar()->cellOfDay(calendar()->date().day());
         return child(cellIndex(cell.row, cell.column));
     }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    int rowCount() const override { return CCalendar::Rows - 1; }
+    int columnCount() const override { return CCalendar::Columns; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return nullptr;
+        return child(cellIndex(row + 1, column));
+    }
+    // The weekday in full: the heading shows it shortened.
+    QString columnDescription(int column) const override
+    {
+        if (column < 0 || column >= columnCount())
+            return {};
+        return calendar()->locale().standaloneDayName(column + 1, QLocale::LongFormat);
+    }
+    QString rowDescription(int) const override { return {}; }
+
+    int selectedCellCount() const override { return 1; }
+    QList<QAccessibleInterface *> selectedCells() const override
+    {
+        const CCalendar::Cell cell = calendar()->cellOfDay(calendar()->date().day());
+        return {child(cellIndex(cell.row, cell.column))};
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
 
   private:
     mutable QHash<int, QAccessible::Id> m_cells;

@@ -5,6 +5,7 @@
 #include "periodreport.h"
 #include "report.h"
 #include "reportlayoutview.h"
+#include "windowaccess.h"
 #include "windowplacement.h"
 
 #include <QHBoxLayout>
@@ -72,9 +73,5 @@ void TForm13::Button2Click()
 
 void TForm13::Button3Click()
 {
-    if (!m_form14)
-        return;
-    m_form14->show();
-    m_form14->raise();
-    m_form14->activateWindow();
+    showModelessWindow(m_form14);
 }

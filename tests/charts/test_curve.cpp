@@ -13,6 +13,7 @@
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsRectItem>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -187,8 +188,12 @@ class TestCurve : public QObject
                 {code(1), "2003-12-31 23:59:59"}});
         const auto t = count(QDate(2004, 1, 1), QDate(2005, 1, 1), 0);
         QCOMPARE(t.weeks.size(), 53);
-        for (int w = 0; w < 53; ++w)
+        QCOMPARE(t.starts.size(), 53);
+        for (int w = 0; w < 53; ++w) {
             QCOMPARE(t.weeks[w], QStringLiteral("2004-W%1").arg(w + 1, 2, 10, QLatin1Char('0')));
+            // Each week begins on its Monday, the first one in the year before.
+            QCOMPARE(t.starts[w], QDate(2003, 12, 29).addDays(7 * w));
+        }
         QCOMPARE(t.counts[0].size(), 53);
         QCOMPARE(nonEmpty(t, 0), (QMap<QString, int>{{"2004-W01", 2}, {"2004-W08", 1}, {"2004-W53", 1}}));
         QCOMPARE(t.total(), 4);
@@ -268,11 +273,11 @@ class TestCurve : public QObject
                 {code(9), "2004-05-12 10:00:00"}});
         const QByteArray csv = EpidemicCurve::csv(count(QDate(2004, 5, 3), QDate(2004, 5, 17), 2));
         QCOMPARE(csv, "\xEF\xBB\xBF"
-                      "Неделя;" +
+                      "Неделя;Начало недели;" +
                           field +
                           ";второй;прочие;Всего\r\n"
-                          "2004-W19;2;2;0;4\r\n"
-                          "2004-W20;1;0;1;2\r\n");
+                          "2004-W19;03.05.2004;2;2;0;4\r\n"
+                          "2004-W20;10.05.2004;1;0;1;2\r\n");
     }
 
     // A period longer than a hundred years is no period a desk means: it is
@@ -461,13 +466,13 @@ class TestCurve : public QObject
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
-                                         "Неделя;первый;прочие;Всего\r\n"
-                                         "2004-W18;0;0;0\r\n"
-                                         "2004-W19;2;0;2\r\n"
-                                         "2004-W20;0;0;0\r\n"
-                                         "2004-W21;0;1;1\r\n"
-                                         "2004-W22;0;0;0\r\n"
-                                         "2004-W23;0;0;0\r\n"));
+                                         "Неделя;Начало недели;первый;прочие;Всего\r\n"
+                                         "2004-W18;26.04.2004;0;0;0\r\n"
+                                         "2004-W19;03.05.2004;2;0;2\r\n"
+                                         "2004-W20;10.05.2004;0;0;0\r\n"
+                                         "2004-W21;17.05.2004;0;1;1\r\n"
+                                         "2004-W22;24.05.2004;0;0;0\r\n"
+                                         "2004-W23;31.05.2004;0;0;0\r\n"));
 
         // A period that ends before it starts is refused and the chart kept.
         w.EndEdit->setText(QStringLiteral("5/1/2004"));
@@ -557,15 +562,130 @@ class TestCurve : public QObject
         const QRectF plot = chart->plotArea();
         QAbstractSeries *bars = chart->series().first();
         qreal previousEnd = plot.left();
+        QDate previous;
+        QSet<QString> written;
         for (const QString &label : labels) {
             const qreal at = axis->endValue(label);
-            QCOMPARE(w.table().weeks.value(int(at)), label);
+            QCOMPARE(at, std::round(at));
+            QVERIFY(at >= 0 && at < w.table().starts.size());
+            // The week's first day, the year at the first label, where it
+            // changes, and where the day and month alone came before.
+            const QDate day = w.table().starts[int(at)];
+            const bool withYear = !previous.isValid() || previous.year() != day.year() ||
+                                  written.contains(day.toString("dd.MM"));
+            QCOMPARE(label, day.toString(withYear ? "dd.MM.yyyy" : "dd.MM"));
+            previous = day;
+            written << label;
             const qreal x = chart->mapToPosition(QPointF(at, 0), bars).x();
             const qreal half = metrics.horizontalAdvance(label) / 2;
             QVERIFY2(x - half >= previousEnd, qPrintable(label));
             QVERIFY2(x + half <= plot.right(), qPrintable(label));
             previousEnd = x + half;
         }
+    }
+
+    // A label of days is the day and month; the year is written at the first,
+    // wherever it changes, and where the day and month would repeat.
+    void dayLabels_data()
+    {
+        QTest::addColumn<QList<QDate>>("days");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("across New Year")
+            << QList<QDate>{{2008, 12, 22}, {2008, 12, 29}, {2009, 1, 5}, {2009, 1, 12}}
+            << QStringList{"22.12.2008", "29.12", "05.01.2009", "12.01"};
+        QTest::newRow("inside a year") << QList<QDate>{{2004, 5, 3}, {2004, 5, 10}, {2004, 8, 2}}
+                                       << QStringList{"03.05.2004", "10.05", "02.08"};
+        QTest::newRow("a year a label") << QList<QDate>{{2004, 1, 5}, {2005, 1, 3}, {2006, 1, 2}}
+                                        << QStringList{"05.01.2004", "03.01.2005", "02.01.2006"};
+        QTest::newRow("a day and month again")
+            << QList<QDate>{{2004, 1, 5}, {2004, 3, 1}, {2005, 1, 3}, {2005, 3, 1}, {2005, 5, 2}}
+            << QStringList{"05.01.2004", "01.03", "03.01.2005", "01.03.2005", "02.05"};
+        QTest::newRow("one") << QList<QDate>{{2003, 12, 29}} << QStringList{"29.12.2003"};
+        QTest::newRow("none") << QList<QDate>{} << QStringList{};
+    }
+    void dayLabels()
+    {
+        QFETCH(QList<QDate>, days);
+        QFETCH(QStringList, labels);
+        QCOMPARE(EpidemicCurve::dayLabels(days), labels);
+    }
+
+    // The curve is a histogram, one or split: the week's cases in one bar,
+    // the diagnoses stacked in it, the bars touching; each week is labelled
+    // by its first day, with the year at the first label and at the new year.
+    void histogramAcrossAYear_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::newRow("one series") << false;
+        QTest::newRow("by diagnoses") << true;
+    }
+    void histogramAcrossAYear()
+    {
+        QFETCH(bool, split);
+        diagnoses({"первый", "второй"});
+        insert({{code(1), "2008-12-23 10:00:00"},
+                {code(2), "2008-12-24 10:00:00"},
+                {code(2), "2008-12-25 10:00:00"},
+                {code(1), "2009-01-01 10:00:00"},
+                {code(1), "2009-01-06 10:00:00"},
+                {code(2), "2009-01-06 11:00:00"}});
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        w.ByDiagnosesBox->setChecked(split);
+        build(w, "12/15/2008", "1/25/2009");
+        const auto series = w.Chart->chart()->series();
+        QCOMPARE(series.size(), 1);
+        QCOMPARE(series.first()->type(), QAbstractSeries::SeriesTypeStackedBar);
+        auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
+        QVERIFY(bars);
+        QCOMPARE(bars->barWidth(), 1.0);
+        QCOMPARE(bars->count(), split ? 2 : 1);
+        // One bar a week: what the week's sets stack up to is its cases.
+        const QList<qreal> weekly{0, 3, 1, 2, 0, 0};
+        for (int week = 0; week < weekly.size(); ++week) {
+            qreal sum = 0;
+            for (const QBarSet *set : bars->barSets())
+                sum += set->at(week);
+            QCOMPARE(sum, weekly[week]);
+        }
+        // The bars as drawn fill their weeks: as wide as a week of the plot,
+        // and neighbours meet, the right edge of one the left of the next.
+        QChart *chart = w.Chart->chart();
+        const QRectF plot = chart->plotArea();
+        const qreal week = plot.width() / weekly.size();
+        QList<QRectF> drawn;
+        for (QGraphicsItem *item : w.Chart->scene()->items()) {
+            auto *rect = qgraphicsitem_cast<QGraphicsRectItem *>(item);
+            if (!rect || !rect->isVisible())
+                continue;
+            const QRectF r = rect->mapToScene(rect->rect()).boundingRect();
+            if (r.height() > 0 && r.width() > 0 && plot.adjusted(-1, -1, 1, 1).contains(r) &&
+                r.width() < plot.width() / 2)
+                drawn << r;
+        }
+        std::sort(drawn.begin(), drawn.end(),
+                  [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        QVERIFY2(drawn.size() >= 3, qPrintable(QString::number(drawn.size())));
+        for (const QRectF &r : std::as_const(drawn))
+            QVERIFY2(std::abs(r.width() - week) < 1,
+                     qPrintable(QStringLiteral("%1 of %2").arg(r.width()).arg(week)));
+        const auto barOf = [&](int at) {
+            const qreal x = plot.left() + (at + 0.5) * week;
+            for (const QRectF &r : std::as_const(drawn))
+                if (r.left() < x && x < r.right())
+                    return r;
+            return QRectF();
+        };
+        QVERIFY(!barOf(1).isNull() && !barOf(2).isNull());
+        QVERIFY2(std::abs(barOf(1).right() - barOf(2).left()) < 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(barOf(1).right()).arg(barOf(2).left())));
+        auto *axis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->categoriesLabels(),
+                 (QStringList{"15.12.2008", "22.12", "29.12", "05.01.2009", "12.01", "19.01"}));
+        for (int week = 0; week < 6; ++week)
+            QCOMPARE(axis->endValue(axis->categoriesLabels()[week]), qreal(week));
+        QCOMPARE(w.table().weeks.first(), QStringLiteral("2008-W51"));
+        QCOMPARE(w.table().weeks.last(), QStringLiteral("2009-W04"));
     }
 
     // Without a case before this year the window offers the charts' period.

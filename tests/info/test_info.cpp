@@ -330,6 +330,78 @@ class TestInfo : public QObject
         QCOMPARE(iface->focusChild(), eleventh);
     }
 
+    // As a table a screen reader moves through by rows and columns: the six
+    // rows of days under the seven weekday headings, each cell knowing its
+    // row, column and heading, the selected day the table's selected cell,
+    // also after a move with the keys.
+    void accessibleTable()
+    {
+        CCalendar calendar(QDate(2004, 2, 10)); // the 1st on a Sunday, 29 days
+        CCalendar *c = &calendar;
+        c->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c);
+        QVERIFY(iface);
+        QAccessibleTableInterface *table = iface->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 6);
+        QCOMPARE(table->columnCount(), 7);
+        const QStringList weekdays{"понедельник", "вторник", "среда",      "четверг",
+                                   "пятница",     "суббота", "воскресенье"};
+        const QStringList headings{"пн", "вт", "ср", "чт", "пт", "сб", "вс"};
+        for (int column = 0; column < 7; ++column)
+            QCOMPARE(table->columnDescription(column), weekdays[column]);
+        // Every cell of the table is the calendar's cell below its heading.
+        for (int row = 0; row < 6; ++row) {
+            for (int column = 0; column < 7; ++column) {
+                QAccessibleInterface *cell = table->cellAt(row, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                QCOMPARE(cell, iface->child(childIndex({row + 1, column})));
+                QCOMPARE(cell->text(QAccessible::Name), c->cellText(row + 1, column));
+                QAccessibleTableCellInterface *at = cell->tableCellInterface();
+                QVERIFY(at);
+                QCOMPARE(at->rowIndex(), row);
+                QCOMPARE(at->columnIndex(), column);
+                QCOMPARE(at->rowExtent(), 1);
+                QCOMPARE(at->columnExtent(), 1);
+                QCOMPARE(at->table(), iface);
+                const QList<QAccessibleInterface *> heading = at->columnHeaderCells();
+                QCOMPARE(heading.size(), 1);
+                QCOMPARE(heading.first()->role(), QAccessible::ColumnHeader);
+                QCOMPARE(heading.first()->text(QAccessible::Name), headings[column]);
+                QVERIFY(at->rowHeaderCells().isEmpty());
+                QCOMPARE(at->isSelected(), c->dayAt(row + 1, column) == 10);
+            }
+        }
+        QCOMPARE(table->cellAt(0, 6)->text(QAccessible::Name), QString("1"));
+        QCOMPARE(table->cellAt(4, 6)->text(QAccessible::Name), QString("29"));
+        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QString());
+        for (const Cell outside : {Cell{6, 0}, Cell{-1, 0}, Cell{0, 7}, Cell{0, -1}})
+            QVERIFY(!table->cellAt(outside.row, outside.column));
+        // The headings are no cells of the rows.
+        QVERIFY(!iface->child(0)->tableCellInterface());
+
+        QCOMPARE(table->selectedCellCount(), 1);
+        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface *>{table->cellAt(2, 1)});
+        QCOMPARE(table->selectedRowCount() + table->selectedColumnCount(), 0);
+
+        // A day picked with the keys is the selected cell. (What the screen
+        // reader is told on the way does not reach a test: the offscreen
+        // platform has no accessibility of its own, so QAccessible stays
+        // inactive, setActive(true) or not, and passes no event on.)
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Right);
+        QTest::keyClick(c, Qt::Key_Down);
+        QCOMPARE(c->date(), QDate(2004, 2, 18));
+        QAccessibleInterface *eighteenth = table->cellAt(3, 2);
+        QCOMPARE(eighteenth->text(QAccessible::Name), QString("18"));
+        QCOMPARE(table->selectedCells(), QList<QAccessibleInterface *>{eighteenth});
+        QVERIFY(eighteenth->tableCellInterface()->isSelected());
+        QVERIFY(!table->cellAt(2, 1)->tableCellInterface()->isSelected());
+        QVERIFY(!table->cellAt(2, 2)->tableCellInterface()->isSelected());
+    }
+
     // The calendar's day is the start-up's, in the window's right part, and
     // showing the window again does not bring it up to date.
     void calendarWindow()

@@ -627,6 +627,90 @@ class TestShell : public QObject
         QVERIFY(form29->isVisible());
     }
 
+    // A window shown from a button comes up as the menu shows one: a
+    // minimised one restored, visible and active, whichever window's button
+    // shows it. The menu's own item is the first row, for comparison.
+    void buttonsShowWindowsAsTheMenuDoes_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("menu: acts") << "Form1"
+                                    << "N9"
+                                    << "Form9";
+        QTest::newRow("acts: chart") << "Form9"
+                                     << "Button1"
+                                     << "Form28";
+        QTest::newRow("acts: document types") << "Form9"
+                                              << "Button2"
+                                              << "Form29";
+        QTest::newRow("report: period") << "Form13"
+                                        << "Button3"
+                                        << "Form14";
+        QTest::newRow("warehouse: new item") << "Form15"
+                                             << "Button1"
+                                             << "Form24";
+        QTest::newRow("warehouse: item") << "Form15"
+                                         << "Button3"
+                                         << "Form17";
+        QTest::newRow("warehouse: movement") << "Form15"
+                                             << "Button4"
+                                             << "Form19";
+        QTest::newRow("item: movement") << "Form17"
+                                        << "Button1"
+                                        << "Form19";
+        QTest::newRow("movement: stock") << "Form19"
+                                         << "Button1"
+                                         << "Form20";
+        QTest::newRow("air research: samples") << "Form10"
+                                               << "Button1"
+                                               << "Form11";
+        QTest::newRow("poisoning period: chart") << "Form26"
+                                                 << "Button1"
+                                                 << "Form25";
+        QTest::newRow("visits period: chart") << "Form28"
+                                              << "Button1"
+                                              << "Form27";
+    }
+    void buttonsShowWindowsAsTheMenuDoes()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        TForm1 *f = start();
+        QVERIFY(f);
+        QWidget *source = from == "Form1" ? f : m_startup->windows().window(from);
+        QWidget *target = m_startup->windows().window(shown);
+        QVERIFY2(source && target, qPrintable(from + ' ' + shown));
+        // The window shown before, then minimised.
+        target->show();
+        QVERIFY(QTest::qWaitForWindowExposed(target));
+        target->showMinimized();
+        QTRY_VERIFY(target->windowState() & Qt::WindowMinimized);
+        source->show();
+        QVERIFY(QTest::qWaitForWindowExposed(source));
+        QApplication::setActiveWindow(source);
+        QVERIFY(QTest::qWaitForWindowActive(source));
+
+        // «Ввод» of the item window stores the item being edited first.
+        if (from == "Form17")
+            dm()->ADOQuery3->edit();
+        if (from == "Form1") {
+            auto *item = f->findChild<QAction *>(control);
+            QVERIFY2(item, qPrintable(control));
+            item->trigger();
+        } else {
+            auto *button = source->findChild<QPushButton *>(control);
+            QVERIFY2(button, qPrintable(control));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join(u'\n')));
+        QVERIFY(target->isVisible());
+        QTRY_VERIFY2(!(target->windowState() & Qt::WindowMinimized), qPrintable(shown + " stays minimised"));
+        QVERIFY(QTest::qWaitForWindowActive(target));
+        QCOMPARE(QApplication::activeWindow(), target);
+    }
+
     // The whole menu as the desk knows it: the bar, the drop-down, captions,
     // order, no shortcuts, and each item showing the window of its caption.
     void menuAsDescribed()
