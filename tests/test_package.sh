@@ -258,8 +258,12 @@ if [ -n "${deb:-}" ]; then
         awk 'BEGIN { RS = ""; FS = "\n" } $1 ~ /^License: / {
             for (i = 2; i <= NF; i++) { l = substr($i, 2); print (l == "." ? "" : l) } }' "$doc/copyright"
     }
-    check "the copyright file holds the project's licence" \
-        test "$(licence_text)" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")"
+    same_licence() {
+        local text
+        text=$(licence_text)
+        [ -n "$text" ] && [ "$text" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")" ]
+    }
+    check "the copyright file holds the project's licence" same_licence
     check "the copyright file names the project's holder" \
         grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$src/LICENSE")" "$doc/copyright"
     check "the maintainer is the project's address" \
