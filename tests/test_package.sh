@@ -4,9 +4,11 @@
 # demo database made, in the user's folders) and its later starts (left as
 # they are). A probe stands in for the program: it reports what it was given
 # and reads the data source through the driver manager, as the program does.
-#   test_package.sh SOURCE_DIR BUILD_DIR
+# The package is checked by lintian, and the face the program's windows get
+# under the fonts it depends on by FONTCHECK (tests/fontcheck.cpp).
+#   test_package.sh SOURCE_DIR BUILD_DIR FONTCHECK
 set -uo pipefail
-src=$1 build=$2
+src=$1 build=$2 fontcheck=$3
 
 . "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
@@ -210,7 +212,7 @@ if [ -n "${deb:-}" ]; then
     check "the package is toxbase" test "$(dpkg-deb -f "$deb" Package)" = toxbase
     check "it depends on Qt's ODBC plugin, the driver manager and the SQLite driver" \
         depends_on libqt6sql6-odbc unixodbc libsqliteodbc sqlite3
-    check "it depends on the fonts" depends_on fonts-liberation
+    check "it depends on the fonts" depends_on fonts-dejavu-core fonts-liberation
     check "it depends on the linked libraries" \
         depends_on libqt6widgets6 libqt6sql6 libqt6charts6 libqt6printsupport6 libodbc2 libodbcinst2
     depends_on_icu() { printf '%s\n' "$depends" | grep -qE '(^|[ ,|])libicu[0-9]+'; }
@@ -218,7 +220,9 @@ if [ -n "${deb:-}" ]; then
     dpkg-deb -c "$deb" >"$work/contents"
     for f in usr/bin/toxbase usr/bin/toxbase-dbtool usr/bin/toxbase-start usr/lib/toxbase/libtbunicode.so \
         usr/share/toxbase/schema.sql usr/share/toxbase/user-setup usr/share/applications/toxbase.desktop \
-        usr/share/icons/hicolor/scalable/apps/toxbase.svg usr/share/icons/hicolor/64x64/apps/toxbase.png; do
+        usr/share/icons/hicolor/scalable/apps/toxbase.svg usr/share/icons/hicolor/64x64/apps/toxbase.png \
+        usr/share/doc/toxbase/copyright usr/share/doc/toxbase/changelog.gz usr/share/man/man1/toxbase.1.gz \
+        usr/share/man/man1/toxbase-dbtool.1.gz usr/share/man/man1/toxbase-start.1.gz; do
         check "the package holds $f" grep -qE " \./$f\$" "$work/contents"
     done
     check "the package's files belong to root" test -z "$(awk '$2 != "root/root"' "$work/contents")"
@@ -230,12 +234,136 @@ if [ -n "${deb:-}" ]; then
     else
         skip "apt-get is not installed: dependencies not resolved"
     fi
-    # The packaged tree works as the installed one does.
     dpkg-deb -x "$deb" "$work/unpacked"
+
+    # --- Debian's conventions -------------------------------------------------
+    doc=$work/unpacked/usr/share/doc/toxbase
+    # dpkg's tools compress with gzip -9n: no name, no time, best compression.
+    gzip_n9() { test "$(od -An -tu1 -N10 "$1" | tr -s ' ')" = " 31 139 8 0 0 0 0 0 2 3"; }
+    for f in "$doc/changelog.gz" "$work"/unpacked/usr/share/man/man1/*.1.gz; do
+        check "${f#"$work/unpacked/"} is compressed with gzip -9n" gzip_n9 "$f"
+    done
+    check "the changelog's last entry is the package's version" \
+        test "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>/dev/null)" = \
+        "$(dpkg-deb -f "$deb" Version)"
+    th_name() { zcat "$1" | awk '$1 == ".TH" { gsub(/\\/, "", $2); print $2 "(" $3 ")"; exit }'; }
+    for p in toxbase toxbase-dbtool toxbase-start; do
+        check "the manual page of $p is its own" \
+            test "$(th_name "$work/unpacked/usr/share/man/man1/$p.1.gz")" = "$(printf '%s' "$p" | tr a-z A-Z)(1)"
+    done
+    check "the copyright file is machine-readable" \
+        test "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    # The licence in the copyright file is the project's: its text, and its holder.
+    licence_text() { # the text of the stand-alone License paragraph, unindented
+        awk 'BEGIN { RS = ""; FS = "\n" } $1 ~ /^License: / {
+            for (i = 2; i <= NF; i++) { l = substr($i, 2); print (l == "." ? "" : l) } }' "$doc/copyright"
+    }
+    same_licence() {
+        local text
+        text=$(licence_text)
+        [ -n "$text" ] && [ "$text" = "$(sed -n '/^Permission/,$p' "$src/LICENSE")" ]
+    }
+    check "the copyright file holds the project's licence" same_licence
+    check "the copyright file names the project's holder" \
+        grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$src/LICENSE")" "$doc/copyright"
+    check "the maintainer is the project's address" \
+        test "$(dpkg-deb -f "$deb" Maintainer)" = "toxbase developers <toxbase@toxbase.org>"
+    # The extension in /usr/lib/toxbase is loaded by its path: nothing for ldconfig.
+    dpkg-deb -e "$deb" "$work/control"
+    check "no maintainer script calls ldconfig" test -z "$(grep -l ldconfig "$work/control"/* 2>/dev/null)"
+
+    # Built with the hardening of Debian's packages (dpkg-buildflags); the
+    # sanitizer build has no fortified calls.
+    sanitized=false
+    grep -qx 'TOXBASE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=true
+    # (grep reads all: pipefail would count a reader that stops early.)
+    dynamic() { readelf -dW "$1" | grep -E "$2" >/dev/null; }
+    imports() { readelf --dyn-syms -W "$1" | awk '$7 == "UND" { print $8 }' | grep -E "$2" >/dev/null; }
+    for f in bin/toxbase bin/toxbase-dbtool lib/toxbase/libtbunicode.so; do
+        elf=$work/unpacked/usr/$f
+        check "$f binds its symbols at start" dynamic "$elf" '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW'
+        check "$f has read-only relocations" eval 'readelf -lW "$elf" | grep GNU_RELRO >/dev/null'
+    done
+    for f in bin/toxbase bin/toxbase-dbtool; do
+        elf=$work/unpacked/usr/$f
+        check "$f protects its stack" imports "$elf" '^__stack_chk_fail@'
+        if ! $sanitized; then
+            check "$f calls libc's checked functions" imports "$elf" '^__[a-z0-9_]+_chk@'
+        fi
+    done
+
+    # The packaged tree works as the installed one does.
     probe "$work/unpacked/usr"
     new_user home4
     check "the packaged launcher starts" start "$work/unpacked/usr/bin/toxbase-start" "SELECT count(*) FROM T"
     check "the packaged launcher makes the demo database" probe_counts_over 250
+
+    if command -v lintian >/dev/null; then
+        lintian --display-info --fail-on none "$deb" >"$work/lintian" 2>&1
+        check "lintian runs" test "$?" -eq 0 || cat "$work/lintian"
+        check "lintian finds no error or warning" test -z "$(grep -E '^[EW]: ' "$work/lintian")" ||
+            grep -E '^[EW]: ' "$work/lintian"
+        missing_hardening=$(grep -E '^I: .* hardening-' "$work/lintian")
+        if $sanitized; then
+            missing_hardening=$(printf '%s\n' "$missing_hardening" | grep -v hardening-no-fortify-functions)
+        fi
+        check "lintian finds the hardening" test -z "$missing_hardening" || printf '%s\n' "$missing_hardening"
+    else
+        skip "lintian is not installed: the package is not checked against Debian's policy"
+    fi
+
+    # --- the interface's face under the package's fonts -----------------------
+    # A fontconfig with the system's rules that knows only the fonts of the
+    # packages the package depends on, the first of each choice as apt takes
+    # on a clean machine: the face Qt gives "Sans Serif" must be a
+    # proportional sans face with Cyrillic and the grids' row marker ▶.
+    fonthome=$work/fonthome
+    mkdir -p "$fonthome/runtime"
+    chmod 700 "$fonthome/runtime"
+    mapfile -t fontdirs < <(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/|.*//; s/ *(.*//; s/^ *//; s/ *$//' |
+        while read -r p; do dpkg -L "$p" 2>/dev/null; done |
+        grep -E '^/usr/share/fonts/.*\.(ttf|otf|pfb)$' | xargs -r -n1 dirname | sort -u)
+    check "the package depends on fonts" test "${#fontdirs[@]}" -gt 0
+    {
+        echo '<?xml version="1.0"?>'
+        echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+        echo '<fontconfig>'
+        printf '  <dir>%s</dir>\n' "${fontdirs[@]}"
+        echo "  <cachedir>$fonthome/cache</cachedir>"
+        echo '  <include ignore_missing="yes">/etc/fonts/conf.d</include>'
+        echo '</fontconfig>'
+    } >"$work/fonts.conf"
+    in_fonts() {
+        env HOME="$fonthome" XDG_CONFIG_HOME="$fonthome/config" XDG_DATA_HOME="$fonthome/data" \
+            XDG_CACHE_HOME="$fonthome/cache" XDG_RUNTIME_DIR="$fonthome/runtime" \
+            FONTCONFIG_FILE="$work/fonts.conf" "$@"
+    }
+    if command -v fc-list >/dev/null; then
+        only_those() { # every font fontconfig lists lies in one of the folders
+            local f d ok
+            while IFS= read -r f; do
+                ok=false
+                for d in "${fontdirs[@]}"; do
+                    [ "${f#"$d"/}" != "$f" ] && ok=true
+                done
+                $ok || { echo "not a dependency's font: $f"; return 1; }
+            done < <(in_fonts fc-list -f '%{file}\n')
+        }
+        check "the fontconfig knows only the dependencies' fonts" only_those
+        check "fontconfig's sans-serif is proportional" \
+            test "$(in_fonts fc-match -f '%{spacing:-0}' sans-serif)" -lt 90
+    else
+        skip "fontconfig's tools are not installed: fc-match not asked"
+    fi
+    in_fonts env QT_QPA_PLATFORM=offscreen "$fontcheck" >"$work/fontcheck" 2>"$work/fontcheck.err"
+    check "fontcheck runs" test "$?" -eq 0 || cat "$work/fontcheck.err"
+    face() { grep -qxF "$1" "$work/fontcheck"; }
+    family=$(sed -n 's/^family=//p' "$work/fontcheck")
+    check "the default face ($family) is not monospaced" face fixed-pitch=0
+    check "the default face ($family) is proportional" face proportional=1
+    check "the default face ($family) is sans serif" face sans=1
+    check "the default face ($family) has the Russian letters" face cyrillic=1
+    check "the default face ($family) has the row marker ▶" face marker=1
 fi
 
 checks_done
