@@ -1370,11 +1370,13 @@ class TestRegister : public QObject
         QVERIFY(m_told[0].contains("ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)"));
         QCOMPARE(f.Memo1->toPlainText(), ran);
         // The count of the search that did run stays with its result.
-        QCOMPARE(f.Label4->text(), QStringLiteral("Найдено записей: %1").arg(rows));
         QCOMPARE(m_dm->ADOQuery1->sqlText(), ran);
         QCOMPARE(f.DBGrid1->model()->rowCount(), rows);
         QCOMPARE(m_dm->ADOQuery1->currentIndex(), at);
         QCOMPARE(f.Edit1->text(), start); // the typed text stays for correction
+        QLabel *found = foundLabel(&f);
+        QVERIFY(found);
+        QCOMPARE(found->text(), QStringLiteral("Найдено записей: %1").arg(rows));
     }
 
     void form5StartAfterEndShowsNothing()
