@@ -25,6 +25,7 @@ QLineEdit *ChartDateWindow::dateEdit(const char *name, const QString &text, QLab
     e->setObjectName(QString::fromLatin1(name));
     e->setAccessibleName(label->text());
     label->setBuddy(e);
+    e->setToolTip(QueryRunner::DateFormsHint);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
     return e;
 }

@@ -27,7 +27,8 @@ class ChartDateWindow : public QWidget
     // through the monitor into the target query, the chart window shown, this
     // window closed. A failure stops it where it happened.
     void runAndShowChart(QLineEdit *start, QLineEdit *end, SqlMonitor *memo);
-    // A line edit just wide enough for any month/day/year date.
+    // A line edit just wide enough for any typed date, its tooltip telling
+    // both forms.
     QLineEdit *dateEdit(const char *name, const QString &text, QLabel *label);
 
   private:

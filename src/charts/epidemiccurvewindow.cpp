@@ -56,7 +56,8 @@ EpidemicCurveWindow::EpidemicCurveWindow(Connection *connection, QWidget *parent
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setAccessibleName(label->text());
-        e->setAccessibleDescription(QStringLiteral("ММ/ДД/ГГГГ"));
+        e->setAccessibleDescription(QueryRunner::DateFormsHint);
+        e->setToolTip(QueryRunner::DateFormsHint);
         e->setPlaceholderText(QStringLiteral("ММ/ДД/ГГГГ"));
         label->setBuddy(e);
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);

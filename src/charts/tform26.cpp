@@ -90,8 +90,9 @@ TForm26::TForm26(TDataModule2 *dm, QWidget *parent)
     Label1 = new QLabel(QStringLiteral("ММ/ДД/ГГГГ"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: red;"));
-    Edit1->setAccessibleDescription(Label1->text());
-    Edit2->setAccessibleDescription(Label1->text());
+    // The label keeps its words; the edits also take day.month.year.
+    Edit1->setAccessibleDescription(Label1->text() + QStringLiteral(". ") + QueryRunner::DateFormsHint);
+    Edit2->setAccessibleDescription(Edit1->accessibleDescription());
 
     auto *dates = new QGridLayout;
     dates->addWidget(Label3, 0, 0);

@@ -24,8 +24,8 @@ TForm28::TForm28(TDataModule2 *dm, QWidget *parent)
     Label2 = new QLabel(QStringLiteral("Конечная дата"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Edit2 = dateEdit("Edit2", QStringLiteral("1/1/2004"), Label2);
-    Edit1->setAccessibleDescription(QStringLiteral("ММ/ДД/ГГГГ"));
-    Edit2->setAccessibleDescription(QStringLiteral("ММ/ДД/ГГГГ"));
+    Edit1->setAccessibleDescription(QueryRunner::DateFormsHint);
+    Edit2->setAccessibleDescription(QueryRunner::DateFormsHint);
 
     Memo1 = new SqlMonitor(QStringLiteral("Memo1"), this);
     Memo1->setAccessibleName(QStringLiteral("SQL-монитор"));

@@ -4,6 +4,7 @@
 #include "dbgrid.h"
 #include "guard.h"
 #include "queryrunner.h"
+#include "searchoutcome.h"
 #include "sqlmonitor.h"
 
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ Controls build(QWidget *window, TDataModule2 *dm, const Setup &setup, std::funct
     c.button = new QPushButton(setup.button, window);
     c.button->setObjectName(QStringLiteral("Button1"));
     c.button->setAccessibleName(c.button->text());
+    c.found = SearchOutcome::makeFoundLabel(window, "Label2");
 
     auto *keyword = new QHBoxLayout;
     keyword->addWidget(c.label);
@@ -62,6 +64,7 @@ Controls build(QWidget *window, TDataModule2 *dm, const Setup &setup, std::funct
     layout->addWidget(c.grid, 1);
     if (above) {
         auto *buttons = new QHBoxLayout;
+        buttons->addWidget(c.found);
         buttons->addStretch(1);
         buttons->addWidget(c.button);
 
@@ -74,6 +77,7 @@ Controls build(QWidget *window, TDataModule2 *dm, const Setup &setup, std::funct
         QWidget::setTabOrder(c.button, c.edit);
     } else {
         keyword->addWidget(c.button);
+        keyword->addWidget(c.found);
 
         layout->addWidget(c.memo);
         layout->addLayout(keyword);
@@ -88,9 +92,10 @@ Controls build(QWidget *window, TDataModule2 *dm, const Setup &setup, std::funct
     return c;
 }
 
-void search(TDataModule2 *dm, SqlMonitor *memo, const QString &field, const QLineEdit *edit)
+void search(TDataModule2 *dm, const Controls &c, const QString &field)
 {
-    QueryRunner::RunThroughMonitor(memo, dm->ADOQuery1, QueryRunner::KeywordStatement(field, edit->text()));
+    SearchOutcome::run(c.found, c.memo, dm->ADOQuery1, QueryRunner::KeywordStatement(field, c.edit->text()),
+                       c.grid, field);
 }
 
 } // namespace KeywordSearchWindow

@@ -42,6 +42,7 @@ struct Controls {
     QLineEdit *edit;
     SqlMonitor *memo;
     QPushButton *button;
+    QLabel *found; // Label2: «Найдено записей: N» after a search
 };
 
 // Builds the window's controls, layout and focus order; the button runs
@@ -49,7 +50,8 @@ struct Controls {
 Controls build(QWidget *window, TDataModule2 *dm, const Setup &setup, std::function<void()> click);
 
 // Shows the statement for the rows of T whose `field` contains the keyword
-// typed in `edit` in the monitor and runs it into ADOQuery1.
-void search(TDataModule2 *dm, SqlMonitor *memo, const QString &field, const QLineEdit *edit);
+// typed in the window's Edit1 in its monitor and runs it into ADOQuery1; then
+// tells how many rows it found and brings the field's column into view.
+void search(TDataModule2 *dm, const Controls &c, const QString &field);
 
 } // namespace KeywordSearchWindow

@@ -10,9 +10,6 @@
 namespace
 {
 
-const QString ExpectedForm = QStringLiteral("Введите дату в форме ММ/ДД/ГГГГ (месяц/день/год), "
-                                            "например 1/12/2004 — 12 января 2004 года");
-
 // "в феврале", for "в феврале 2004 года 29 дней".
 const QString MonthsIn[12] = {
     QStringLiteral("январе"),  QStringLiteral("феврале"), QStringLiteral("марте"),
@@ -66,7 +63,7 @@ bool monitorShowsExactly(const QString &statement)
 
 InvalidDateError::InvalidDateError(const QString &which, const QString &typed, const QString &reason)
     : TbError(which + (typed.isEmpty() ? QString() : QStringLiteral(" «") + typed + QStringLiteral("»")) +
-              QStringLiteral(" не принята: ") + reason + QStringLiteral(". ") + ExpectedForm),
+              QStringLiteral(" не принята: ") + reason + QStringLiteral(". ") + QueryRunner::DateFormsHint),
       m_which(which), m_typed(typed)
 {
 }
@@ -76,22 +73,27 @@ namespace QueryRunner
 
 QDate parseTypedDate(const QString &which, const QString &typed)
 {
-    // [0-9], not \d: other scripts' digits are no date here.
-    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})\\s*$"));
+    // [0-9], not \d: other scripts' digits are no date here. The separator
+    // tells the order: slashes month first, dots day first, never mixed.
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*([0-9]{1,2})([/.])([0-9]{1,2})\\2([0-9]{4})\\s*$"));
     if (typed.trimmed().isEmpty())
         throw InvalidDateError(which, typed, QStringLiteral("поле пустое"));
     const auto m = form.match(typed);
     if (!m.hasMatch())
-        throw InvalidDateError(which, typed, QStringLiteral("ожидаются три числа через косую черту"));
-    const int month = m.captured(1).toInt();
-    const int day = m.captured(2).toInt();
-    const int year = m.captured(3).toInt();
+        throw InvalidDateError(which, typed,
+                               QStringLiteral("ожидаются три числа через косую черту или через точку"));
+    const bool dayFirst = m.captured(2) == QLatin1String(".");
+    const int month = m.captured(dayFirst ? 3 : 1).toInt();
+    const int day = m.captured(dayFirst ? 1 : 3).toInt();
+    const int year = m.captured(4).toInt();
     if (year == 0)
         throw InvalidDateError(which, typed, QStringLiteral("года 0 не бывает"));
     if (month < 1 || month > 12) {
         QString reason = QStringLiteral("месяца %1 нет").arg(month);
         if (month > 12 && day >= 1 && day <= 12)
-            reason += QStringLiteral(" (сначала пишется месяц, потом день)");
+            reason += dayFirst ? QStringLiteral(" (через точку сначала пишется день, потом месяц)")
+                               : QStringLiteral(" (через косую черту сначала пишется месяц, потом день)");
         throw InvalidDateError(which, typed, reason);
     }
     const int length = QDate(year, month, 1).daysInMonth();

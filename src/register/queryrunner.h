@@ -9,7 +9,7 @@
 class Dataset;
 class QPlainTextEdit;
 
-// A typed date that is not a month/day/year calendar date. Nothing has been
+// A typed date that is no calendar date in either typed form. Nothing has been
 // built or run when it is thrown.
 class InvalidDateError : public TbError
 {
@@ -32,8 +32,16 @@ namespace QueryRunner
 inline const QString StartDate = QStringLiteral("Начальная дата");
 inline const QString EndDate = QStringLiteral("Конечная дата");
 
-// A typed month/day/year date ("1/12/2004" is 12 January 2004): one or two
-// digits of month, one or two of day, four of year, blanks around allowed.
+// How a date may be typed, for messages and hints: month first with
+// slashes, as the windows' own texts have it, or day first with dots, as
+// the grids and editors show dates.
+inline const QString DateFormsHint =
+    QStringLiteral("Дата вводится как ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)");
+
+// A typed date: month/day/year with slashes ("1/12/2004" is 12 January
+// 2004) or day.month.year with dots ("01.12.2026" is 1 December 2026). One
+// or two digits of month and of day, four of year, blanks around allowed;
+// the separator decides the order, and one date uses one separator.
 // Throws InvalidDateError naming `which` and the typed text.
 QDate parseTypedDate(const QString &which, const QString &typed);
 // The date as the desk types it into a window: "1/12/2004".

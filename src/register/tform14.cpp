@@ -3,6 +3,7 @@
 #include "datamodule2.h"
 #include "guard.h"
 #include "queryrunner.h"
+#include "searchoutcome.h"
 #include "sqlmonitor.h"
 #include "windowplacement.h"
 
@@ -48,8 +49,13 @@ TForm14::TForm14(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     Label3 = new QLabel(QStringLiteral("внимание !!! ММ/День/Год"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: red;"));
-    Edit1->setAccessibleDescription(Label3->text());
-    Edit2->setAccessibleDescription(Label3->text());
+    // The warning keeps its words; the edits also take day.month.year.
+    for (QLineEdit *e : {Edit1, Edit2}) {
+        e->setAccessibleDescription(Label3->text() + QStringLiteral(". ") + QueryRunner::DateFormsHint);
+        e->setToolTip(QueryRunner::DateFormsHint);
+    }
+
+    Label4 = SearchOutcome::makeFoundLabel(this, "Label4");
 
     const int dateWidth = Edit1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
     Edit1->setFixedWidth(dateWidth);
@@ -64,6 +70,7 @@ TForm14::TForm14(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
     layout->addWidget(Edit1, 1, 0);
     layout->addWidget(Edit2, 1, 1);
     layout->addWidget(Button1, 1, 2, Qt::AlignLeft);
+    layout->addWidget(Label4, 1, 3, Qt::AlignLeft);
     layout->addLayout(monitor, 2, 0, 1, 4);
     layout->setColumnStretch(3, 1);
     layout->setRowStretch(3, 1);
@@ -89,6 +96,6 @@ TForm14::TForm14(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window
 
 void TForm14::Button1Click()
 {
-    QueryRunner::RunThroughMonitor(Memo1, m_dm->ADOQuery1,
-                                   QueryRunner::PoisoningDateRangeStatement(Edit1->text(), Edit2->text()));
+    SearchOutcome::run(Label4, Memo1, m_dm->ADOQuery1,
+                       QueryRunner::PoisoningDateRangeStatement(Edit1->text(), Edit2->text()));
 }

@@ -23,6 +23,7 @@ class TForm14 : public QWidget
     QPushButton *Button1;
     SqlMonitor *Memo1;
     QLabel *Label3;
+    QLabel *Label4; // «Найдено записей: N» after «Установить»
 
   public slots:
     void Button1Click();

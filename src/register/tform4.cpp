@@ -21,9 +21,11 @@ TForm4::TForm4(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     Edit1 = c.edit;
     Memo1 = c.memo;
     Button1 = c.button;
+    Label2 = c.found;
 }
 
 void TForm4::Button1Click()
 {
-    KeywordSearchWindow::search(m_dm, Memo1, QStringLiteral("диагноз"), Edit1);
+    KeywordSearchWindow::search(m_dm, {DBGrid1, Label1, Edit1, Memo1, Button1, Label2},
+                                QStringLiteral("диагноз"));
 }

@@ -21,6 +21,7 @@ class TForm4 : public QWidget
     QLineEdit *Edit1;
     SqlMonitor *Memo1;
     QPushButton *Button1;
+    QLabel *Label2; // «Найдено записей: N» after a search
 
   public slots:
     void Button1Click();

@@ -4,6 +4,7 @@
 #include "dbgrid.h"
 #include "guard.h"
 #include "queryrunner.h"
+#include "searchoutcome.h"
 #include "sqlmonitor.h"
 
 #include <QGridLayout>
@@ -46,8 +47,13 @@ TForm5::TForm5(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     Label3 = new QLabel(QStringLiteral("внимание !!! ММ/День/Год"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: red;"));
-    Edit1->setAccessibleDescription(Label3->text());
-    Edit2->setAccessibleDescription(Label3->text());
+    // The warning keeps its words; the edits also take day.month.year.
+    for (QLineEdit *e : {Edit1, Edit2}) {
+        e->setAccessibleDescription(Label3->text() + QStringLiteral(". ") + QueryRunner::DateFormsHint);
+        e->setToolTip(QueryRunner::DateFormsHint);
+    }
+
+    Label4 = SearchOutcome::makeFoundLabel(this, "Label4");
 
     // A date holds at most ten characters; the monitor takes the width left.
     const int dateWidth = Edit1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
@@ -63,6 +69,7 @@ TForm5::TForm5(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     bottom->addWidget(Label3, 2, 0, 1, 2);
     bottom->addWidget(Memo1, 0, 2, 3, 1);
     bottom->addWidget(Button1, 0, 3, Qt::AlignTop);
+    bottom->addWidget(Label4, 1, 3, Qt::AlignTop);
     bottom->setColumnStretch(2, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -79,6 +86,7 @@ TForm5::TForm5(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
 
 void TForm5::Button1Click()
 {
-    QueryRunner::RunThroughMonitor(Memo1, m_dm->ADOQuery1,
-                                   QueryRunner::PoisoningDateRangeStatement(Edit1->text(), Edit2->text()));
+    SearchOutcome::run(Label4, Memo1, m_dm->ADOQuery1,
+                       QueryRunner::PoisoningDateRangeStatement(Edit1->text(), Edit2->text()), DBGrid1,
+                       QStringLiteral("дата_отравления"));
 }

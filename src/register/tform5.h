@@ -24,6 +24,7 @@ class TForm5 : public QWidget
     QLineEdit *Edit2;
     QLabel *Label2;
     QLabel *Label3;
+    QLabel *Label4; // «Найдено записей: N» after a search
 
   public slots:
     void Button1Click();

@@ -21,6 +21,7 @@ class TForm6 : public QWidget
     QLabel *Label1;
     QLineEdit *Edit1;
     QPushButton *Button1;
+    QLabel *Label2; // «Найдено записей: N» after a search
 
   public slots:
     void Button1Click();

@@ -21,9 +21,11 @@ TForm7::TForm7(TDataModule2 *dm, QWidget *parent) : QWidget(parent, Qt::Window),
     Edit1 = c.edit;
     Memo1 = c.memo;
     Button1 = c.button;
+    Label2 = c.found;
 }
 
 void TForm7::Button1Click()
 {
-    KeywordSearchWindow::search(m_dm, Memo1, QStringLiteral("часть"), Edit1);
+    KeywordSearchWindow::search(m_dm, {DBGrid1, Label1, Edit1, Memo1, Button1, Label2},
+                                QStringLiteral("часть"));
 }

@@ -310,21 +310,80 @@ class TestCharts : public QObject
         }
     }
 
+    // A date typed day first with dots runs the very statement of the same
+    // date typed month first with slashes, and charts the same points.
+    void dottedDatesRunTheSameStatement_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("slashStart");
+        QTest::addColumn<QString>("slashEnd");
+        QTest::addColumn<QString>("dotStart");
+        QTest::addColumn<QString>("dotEnd");
+        for (const char *which : {"poisonings", "visits"}) {
+            QTest::addRow("%s: January 2004", which) << which << "1/12/2004"
+                                                     << "2/1/2004"
+                                                     << "12.01.2004"
+                                                     << "01.02.2004";
+            QTest::addRow("%s: one day", which) << which << "1/24/2004"
+                                                << "1/26/2004"
+                                                << "24.1.2004"
+                                                << "26.1.2004";
+        }
+    }
+    void dottedDatesRunTheSameStatement()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, slashStart);
+        QFETCH(QString, slashEnd);
+        QFETCH(QString, dotStart);
+        QFETCH(QString, dotEnd);
+        const Pair p = pair(which);
+        run(p, slashStart, slashEnd);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        const QString monitor = p.memo->toPlainText();
+        const QStringList points = pointsOf(p.chart);
+        QVERIFY(!points.isEmpty());
+        p.chartWindow->close();
+        p.memo->setPlainText(QStringLiteral("Memo1"));
+        run(p, dotStart, dotEnd);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(p.memo->toPlainText(), monitor);
+        QCOMPARE(p.query->sql(), QStringList(monitor));
+        QCOMPARE(pointsOf(p.chart), points);
+        QVERIFY(p.chartWindow->isVisible());
+        QVERIFY(!p.dates->isVisible());
+        // The window keeps what was typed, and its own warning text.
+        QCOMPARE(p.start->text(), dotStart);
+        if (which == "poisonings")
+            QCOMPARE(m_form26->Label1->text(), QString("ММ/ДД/ГГГГ"));
+    }
+
     void invalidDateChangesNothing_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::newRow("poisonings") << "poisonings";
-        QTest::newRow("visits") << "visits";
+        QTest::addColumn<QString>("start");
+        for (const char *which : {"poisonings", "visits"}) {
+            QTest::addRow("%s: 30 February", which) << which << "2/30/2004";
+            QTest::addRow("%s: dots, 31 February", which) << which << "31.02.2026";
+            QTest::addRow("%s: dots, 29 February 2025", which) << which << "29.02.2025";
+            QTest::addRow("%s: mixed separators", which) << which << "01.12/2026";
+        }
     }
     void invalidDateChangesNothing()
     {
         QFETCH(QString, which);
+        QFETCH(QString, start);
         const Pair p = pair(which);
         const QStringList before = pointsOf(p.chart);
         const QStringList sql = p.query->sql();
         const QString monitor = p.memo->toPlainText();
-        run(p, "2/30/2004", "1/1/2005");
+        run(p, start, "1/1/2005");
         QCOMPARE(m_told.size(), 1);
+        QVERIFY2(
+            m_told[0].startsWith(QueryRunner::StartDate + QStringLiteral(" «") + start + QStringLiteral("»")),
+            qPrintable(m_told[0]));
+        QVERIFY2(m_told[0].contains("ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)"),
+                 qPrintable(m_told[0]));
         QVERIFY(p.dates->isVisible());
         QVERIFY(!p.chartWindow->isVisible());
         QCOMPARE(p.memo->toPlainText(), monitor);
@@ -333,7 +392,12 @@ class TestCharts : public QObject
         QCOMPARE(pointsOf(p.chart), before);
     }
 
-    void failingQueryKeepsTheDateWindow_data() { invalidDateChangesNothing_data(); }
+    void failingQueryKeepsTheDateWindow_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("poisonings") << "poisonings";
+        QTest::newRow("visits") << "visits";
+    }
     void failingQueryKeepsTheDateWindow()
     {
         QFETCH(QString, which);

@@ -7,6 +7,7 @@
 #include "failurelog.h"
 #include "gridexport.h"
 #include "guard.h"
+#include "queryrunner.h"
 #include "testdb.h"
 
 #include <QBarSet>
@@ -728,6 +729,52 @@ class TestCurve : public QObject
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
         QCOMPARE(w.table().weeks, (QStringList{"2004-W53", "2005-W01"}));
+    }
+
+    // Dates typed day first with dots build the weeks of the same dates typed
+    // month first with slashes; a dotted date that does not exist is refused.
+    void dottedDates_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("weeks"); // empty: refused
+        QTest::addColumn<QString>("refused");   // the date named in the message
+        const QStringList turn = {"2004-W53", "2005-W01"};
+        QTest::newRow("slashes") << "12/27/2004"
+                                 << "1/10/2005" << turn << "";
+        QTest::newRow("dots") << "27.12.2004"
+                              << "10.01.2005" << turn << "";
+        QTest::newRow("dots without zeros") << "27.12.2004"
+                                            << "10.1.2005" << turn << "";
+        QTest::newRow("dots, 31 February") << "1.1.2026"
+                                           << "31.02.2026" << QStringList() << QueryRunner::EndDate;
+        QTest::newRow("dots, 29 February 2025") << "29.02.2025"
+                                                << "1.6.2025" << QStringList() << QueryRunner::StartDate;
+    }
+    void dottedDates()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QStringList, weeks);
+        QFETCH(QString, refused);
+        insert({{code(1), "2004-12-28 10:00:00"}, {code(1), "2005-01-05 10:00:00"}});
+        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.StartEdit->setText(start);
+        w.EndEdit->setText(end);
+        QTest::mouseClick(w.BuildButton, Qt::LeftButton);
+        if (refused.isEmpty()) {
+            QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+            QCOMPARE(w.table().weeks, weeks);
+            QCOMPARE(w.table().total(), 2);
+            return;
+        }
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told[0].startsWith(refused), qPrintable(m_told[0]));
+        QVERIFY2(m_told[0].contains("ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)"),
+                 qPrintable(m_told[0]));
+        QVERIFY(w.table().weeks.isEmpty());
     }
 
     // «Сохранить таблицу…» proposes its file in the folder tables are saved

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -311,7 +312,21 @@ class TestRegister : public QObject
         QTest::newRow("two-digit year") << "1/12/04" << QDate();
         QTest::newRow("five-digit year") << "1/12/20040" << QDate();
         QTest::newRow("dashes") << "1-12-2004" << QDate();
-        QTest::newRow("dots") << "12.01.2004" << QDate();
+        QTest::newRow("dots, day first") << "12.01.2004" << QDate(2004, 1, 12);
+        QTest::newRow("dots, 1 December") << "01.12.2026" << QDate(2026, 12, 1);
+        QTest::newRow("dots, no leading zeros") << "1.2.2026" << QDate(2026, 2, 1);
+        QTest::newRow("dots, blanks around") << " 31.12.2025 " << QDate(2025, 12, 31);
+        QTest::newRow("dots, 31 February") << "31.02.2026" << QDate();
+        QTest::newRow("dots, 29 February 2025") << "29.02.2025" << QDate();
+        QTest::newRow("dots, 29 February 2024") << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("dots, 31 April") << "31.04.2026" << QDate();
+        QTest::newRow("dots, month 13") << "12.13.2026" << QDate();
+        QTest::newRow("dots, day 0") << "0.12.2026" << QDate();
+        QTest::newRow("dots, year 0") << "1.1.0000" << QDate();
+        QTest::newRow("dots, two-digit year") << "01.12.26" << QDate();
+        QTest::newRow("dots, trailing dot") << "01.12.2026." << QDate();
+        QTest::newRow("slash then dot") << "12/01.2026" << QDate();
+        QTest::newRow("dot then slash") << "01.12/2026" << QDate();
         QTest::newRow("time of day") << "1/12/2004 10:30" << QDate();
         QTest::newRow("three-digit day") << "1/012/2004" << QDate();
         QTest::newRow("blank inside") << "1/ 12/2004" << QDate();
@@ -337,7 +352,11 @@ class TestRegister : public QObject
                 QVERIFY(e.message().startsWith(which));
                 if (!typed.trimmed().isEmpty())
                     QVERIFY(e.message().contains(typed));
-                QVERIFY(e.message().contains(QStringLiteral("ММ/ДД/ГГГГ")));
+                // Both forms, each with the same example date.
+                QVERIFY2(e.message().contains(QStringLiteral("ММ/ДД/ГГГГ (12/01/2026)")),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("ДД.ММ.ГГГГ (01.12.2026)")),
+                         qPrintable(e.message()));
             }
         }
         // The templates name the date that failed, start checked first.
@@ -352,6 +371,110 @@ class TestRegister : public QObject
                 QVERIFY(!date.isValid());
                 QCOMPARE(e.which(), asStart ? StartDate : EndDate);
             }
+        }
+    }
+
+    void dateReasons_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("dots, 31 February") << "31.02.2026"
+                                           << "в феврале 2026 года 28 дней";
+        QTest::newRow("dots, 29 February 2025") << "29.02.2025"
+                                                << "в феврале 2025 года 28 дней";
+        QTest::newRow("dots, 31 April") << "31.04.2026"
+                                        << "в апреле 30 дней";
+        QTest::newRow("dots, month and day swapped")
+            << "12.13.2026"
+            << "месяца 13 нет (через точку сначала пишется день, потом месяц)";
+        QTest::newRow("slashes, month and day swapped")
+            << "13/12/2026"
+            << "месяца 13 нет (через косую черту сначала пишется месяц, потом день)";
+        QTest::newRow("slashes, 30 February") << "2/30/2026"
+                                              << "в феврале 2026 года 28 дней";
+        QTest::newRow("mixed separators") << "01.12/2026"
+                                          << "ожидаются три числа через косую черту или через точку";
+    }
+    void dateReasons()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        try {
+            parseTypedDate(EndDate, typed);
+            QFAIL("the date was accepted");
+        } catch (const InvalidDateError &e) {
+            QCOMPARE(e.message(), EndDate + QStringLiteral(" «") + typed + QStringLiteral("» не принята: ") +
+                                      reason +
+                                      QStringLiteral(". Дата вводится как ММ/ДД/ГГГГ (12/01/2026) или "
+                                                     "ДД.ММ.ГГГГ (01.12.2026)"));
+        }
+    }
+
+    // A date typed either way builds the one statement, month first.
+    void bothFormsBuildOneStatement_data()
+    {
+        QTest::addColumn<QString>("slashStart");
+        QTest::addColumn<QString>("slashEnd");
+        QTest::addColumn<QString>("dotStart");
+        QTest::addColumn<QString>("dotEnd");
+        QTest::addColumn<QString>("literals"); // as the statement writes them
+        QTest::newRow("1 December 2026") << "12/01/2026"
+                                         << "12/31/2026"
+                                         << "01.12.2026"
+                                         << "31.12.2026"
+                                         << "#12/1/2026# #12/31/2026#";
+        QTest::newRow("January 2004") << "1/12/2004"
+                                      << "2/1/2004"
+                                      << "12.01.2004"
+                                      << "1.2.2004"
+                                      << "#1/12/2004# #2/1/2004#";
+        QTest::newRow("mixed in one period") << "1/12/1977"
+                                             << "1/12/2004"
+                                             << "12.1.1977"
+                                             << "1/12/2004"
+                                             << "#1/12/1977# #1/12/2004#";
+    }
+    void bothFormsBuildOneStatement()
+    {
+        QFETCH(QString, slashStart);
+        QFETCH(QString, slashEnd);
+        QFETCH(QString, dotStart);
+        QFETCH(QString, dotEnd);
+        QFETCH(QString, literals);
+        const QStringList lit = literals.split(u' ');
+        QCOMPARE(PoisoningDateRangeStatement(dotStart, dotEnd),
+                 PoisoningDateRangeStatement(slashStart, slashEnd));
+        QCOMPARE(ActsDateRangeStatement(dotStart, dotEnd), ActsDateRangeStatement(slashStart, slashEnd));
+        QCOMPARE(
+            PoisoningDateRangeStatement(dotStart, dotEnd),
+            QStringLiteral("SELECT * FROM T WHERE (((T.дата_отравления)>%1)) AND (((T.дата_отравления)<%2));")
+                .arg(lit[0], lit[1]));
+
+        // The windows' monitors, and what ran, agree too.
+        for (const char *name : {"Form5", "Form14"}) {
+            std::unique_ptr<QWidget> w = makeForm(name);
+            w->show();
+            auto *edit1 = w->findChild<QLineEdit *>("Edit1");
+            auto *edit2 = w->findChild<QLineEdit *>("Edit2");
+            auto *memo = w->findChild<QPlainTextEdit *>("Memo1");
+            auto *button = w->findChild<QPushButton *>("Button1");
+            QStringList monitors;
+            QList<int> rows;
+            for (const auto &[start, end] : {std::pair(slashStart, slashEnd), std::pair(dotStart, dotEnd)}) {
+                memo->setPlainText(QStringLiteral("SQL монитор"));
+                edit1->clear();
+                typeInto(edit1, start);
+                edit2->clear();
+                typeInto(edit2, end);
+                QTest::mouseClick(button, Qt::LeftButton);
+                QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+                monitors << memo->toPlainText();
+                QCOMPARE(m_dm->ADOQuery1->sqlText(), monitors.last());
+                rows << m_dm->ADOQuery1->recordCount();
+            }
+            QCOMPARE(monitors[1], monitors[0]);
+            QCOMPARE(monitors[0], PoisoningDateRangeStatement(slashStart, slashEnd));
+            QCOMPARE(rows[1], rows[0]);
         }
     }
 
@@ -1053,6 +1176,163 @@ class TestRegister : public QObject
         QCOMPARE(count("SELECT COUNT(*) FROM T"), total);
     }
 
+    // The count label of a search window: found by its accessible name.
+    static QLabel *foundLabel(QWidget *w)
+    {
+        QLabel *found = nullptr;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->accessibleName() == QStringLiteral("Число найденных записей")) {
+                if (found)
+                    qFatal("two count labels");
+                found = l;
+            }
+        return found;
+    }
+    // Whether the whole column is inside the grid's viewport.
+    static bool columnInView(DBGrid *grid, int column)
+    {
+        const int x = grid->columnViewportPosition(column);
+        return grid->isColumnHidden(column) == false && x >= 0 &&
+               x + grid->columnWidth(column) <= grid->viewport()->width();
+    }
+
+    void searchesTellWhatTheyFound_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");       // searched; empty: the window has no grid
+        QTest::addColumn<QString>("first");       // Edit1
+        QTest::addColumn<QString>("second");      // Edit2 of a date window
+        QTest::addColumn<QString>("independent"); // counts the same rows
+        const QString dates = QStringLiteral("SELECT COUNT(*) FROM T WHERE дата_отравления > '%1 00:00:00' "
+                                             "AND дата_отравления < '%2 00:00:00'");
+        QTest::newRow("Form4") << "Form4"
+                               << "диагноз"
+                               << "алкоголь"
+                               << ""
+                               << "";
+        QTest::newRow("Form4 nothing found") << "Form4"
+                                             << "диагноз"
+                                             << "нет-такого-диагноза"
+                                             << ""
+                                             << "";
+        QTest::newRow("Form6") << "Form6"
+                               << "ФИО_больного"
+                               << "граница"
+                               << ""
+                               << "";
+        QTest::newRow("Form6 nothing found") << "Form6"
+                                             << "ФИО_больного"
+                                             << "нет-такого"
+                                             << ""
+                                             << "";
+        QTest::newRow("Form7") << "Form7"
+                               << "часть"
+                               << "44866"
+                               << ""
+                               << "";
+        QTest::newRow("Form7 everything") << "Form7"
+                                          << "часть"
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("Form5") << "Form5"
+                               << "дата_отравления"
+                               << "1/12/1977"
+                               << "1/12/2004" << dates.arg("1977-01-12", "2004-01-12");
+        QTest::newRow("Form5 dots") << "Form5"
+                                    << "дата_отравления"
+                                    << "12.01.2004"
+                                    << "01.02.2004" << dates.arg("2004-01-12", "2004-02-01");
+        QTest::newRow("Form5 nothing found") << "Form5"
+                                             << "дата_отравления"
+                                             << "1/12/2004"
+                                             << "1/12/1977" << dates.arg("2004-01-12", "1977-01-12");
+        QTest::newRow("Form14") << "Form14"
+                                << ""
+                                << "1/12/1977"
+                                << "1/12/2004" << dates.arg("1977-01-12", "2004-01-12");
+        QTest::newRow("Form14 dots") << "Form14"
+                                     << ""
+                                     << "01.12.2004"
+                                     << "31.12.2004" << dates.arg("2004-12-01", "2004-12-31");
+    }
+    void searchesTellWhatTheyFound()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, independent);
+        std::unique_ptr<QWidget> w = makeForm(form);
+        // Narrow, so that the grid's columns do not all fit side by side.
+        w->resize(qMax(w->minimumSizeHint().width(), 560), w->height());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QLabel *found = foundLabel(w.get());
+        QVERIFY(found);
+        QVERIFY(found->isVisible());
+        QCOMPARE(found->text(), QString()); // no search yet
+        auto *edit1 = w->findChild<QLineEdit *>("Edit1");
+        edit1->clear();
+        typeInto(edit1, first);
+        if (auto *edit2 = w->findChild<QLineEdit *>("Edit2")) {
+            edit2->clear();
+            typeInto(edit2, second);
+        }
+        const int expected = independent.isEmpty() ? likeCount(field, first) : count(independent);
+
+        auto *grid = w->findChild<DBGrid *>("DBGrid1");
+        int column = -1;
+        if (grid) {
+            // The grid is scrolled away from the field's column beforehand.
+            column = m_dm->ADOQuery1->requireField(field);
+            grid->updateNow();
+            QScrollBar *bar = grid->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            if (columnInView(grid, column))
+                bar->setValue(bar->minimum());
+            QVERIFY2(!columnInView(grid, column), "the column is in view before the search");
+        }
+
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
+        QCOMPARE(m_dm->ADOQuery1->recordCount(), expected);
+        QCOMPARE(found->text(), QStringLiteral("Найдено записей: %1").arg(expected));
+        QVERIFY(found->isVisible());
+        QVERIFY2(found->width() >= found->sizeHint().width(), "the count is cut");
+        if (grid) {
+            QCOMPARE(grid->model()->rowCount(), expected);
+            QCoreApplication::processEvents(); // nothing left over scrolls it back
+            QVERIFY2(columnInView(grid, column), qPrintable(QStringLiteral("%1 at %2, %3 wide, in %4")
+                                                                .arg(field)
+                                                                .arg(grid->columnViewportPosition(column))
+                                                                .arg(grid->columnWidth(column))
+                                                                .arg(grid->viewport()->width())));
+            // The grid still stands on the result's first row.
+            QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected ? 0 : -1);
+            if (expected)
+                QCOMPARE(grid->currentIndex(), grid->model()->index(0, column));
+        }
+
+        // A run that fails leaves no count of the earlier one.
+        {
+            TestConnection c(*m_db);
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE T RENAME TO T_прежняя")));
+        }
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(found->text(), QString());
+        {
+            TestConnection c(*m_db);
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE T_прежняя RENAME TO T")));
+        }
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(found->text(), QStringLiteral("Найдено записей: %1").arg(expected));
+    }
+
     void form5RefusesABadDate_data()
     {
         QTest::addColumn<QString>("start");
@@ -1064,6 +1344,10 @@ class TestRegister : public QObject
                                      << "1/12/2004" << QueryRunner::StartDate;
         QTest::newRow("29 February 1900") << "2/29/1900"
                                           << "1/12/2004" << QueryRunner::StartDate;
+        QTest::newRow("dots, 31 February") << "1/12/1977"
+                                           << "31.02.2026" << QueryRunner::EndDate;
+        QTest::newRow("dots, 29 February 2025") << "29.02.2025"
+                                                << "1/12/2004" << QueryRunner::StartDate;
     }
     void form5RefusesABadDate()
     {
@@ -1083,12 +1367,16 @@ class TestRegister : public QObject
         QCOMPARE(m_told.size(), 1);
         QVERIFY(m_told[0].startsWith(which));
         QVERIFY(m_told[0].contains(which == QueryRunner::StartDate ? start : end));
-        QVERIFY(m_told[0].contains("ММ/ДД/ГГГГ"));
+        QVERIFY(m_told[0].contains("ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)"));
         QCOMPARE(f.Memo1->toPlainText(), ran);
+        // The count of the search that did run stays with its result.
         QCOMPARE(m_dm->ADOQuery1->sqlText(), ran);
         QCOMPARE(f.DBGrid1->model()->rowCount(), rows);
         QCOMPARE(m_dm->ADOQuery1->currentIndex(), at);
         QCOMPARE(f.Edit1->text(), start); // the typed text stays for correction
+        QLabel *found = foundLabel(&f);
+        QVERIFY(found);
+        QCOMPARE(found->text(), QStringLiteral("Найдено записей: %1").arg(rows));
     }
 
     void form5StartAfterEndShowsNothing()
