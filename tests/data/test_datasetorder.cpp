@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "datasource.h"
 #include "errors.h"
+#include "sortcases.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -13,18 +14,6 @@
 namespace
 {
 using Keys = QList<int>;
-
-// Values chosen so that each kind's order differs from its text's order:
-// codes 2 < 9 < 10 < 30, dates whose dd.MM.yyyy texts sort otherwise, names
-// that code points would put Ё and lower case apart from their letters.
-const char *const Cases =
-    "INSERT INTO T (Код_записи, Код_болезни, ФИО_больного, дата_отравления, адрес_части, часть) VALUES "
-    "(1, 10, 'Ёлкин', '2004-01-12 00:00:00', 'ЦРБ г. Луга', 'б'),"
-    "(2, 2, 'Яковлев', '2003-12-31 00:00:00', 'поликлиника', 'а'),"
-    "(3, 9, 'Абрамов', '2010-05-01 08:15:00', 'Црб района', 'б'),"
-    "(4, NULL, 'баранов', NULL, 'больница', 'а'),"
-    "(5, 30, 'Ежов', '1999-07-04 00:00:00', 'Straße 5', 'а'),"
-    "(6, 1, 'Иванов', '2004-01-11 23:00:00', 'црбольница', 'б')";
 
 // Stores nothing; remembers the keys of the rows it was told of.
 class KeyHook : public StoreHook
@@ -48,7 +37,7 @@ class TestDatasetOrder : public QObject
 
     std::unique_ptr<Dataset> cases()
     {
-        m_db->exec(QString::fromUtf8(Cases));
+        m_db->exec(QString::fromUtf8(SortCases));
         auto ds = std::make_unique<Dataset>(Dataset::Kind::Table, QStringLiteral("ADOTable1"), m_conn.get());
         ds->setTableName(QStringLiteral("T"));
         ds->open();
