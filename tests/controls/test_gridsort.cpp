@@ -95,6 +95,7 @@ class TestGridSort : public QObject
         m_errors.clear();
         m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
         m_db->exec(QString::fromUtf8(SortCases));
+        m_db->advanceKeys();
         m_conn = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
         m_conn->setConnectionString(TDataModule2::ConnectionString);
         m_conn->openWith(QString(), QString());

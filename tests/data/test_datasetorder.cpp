@@ -38,6 +38,7 @@ class TestDatasetOrder : public QObject
     std::unique_ptr<Dataset> cases()
     {
         m_db->exec(QString::fromUtf8(SortCases));
+        m_db->advanceKeys();
         auto ds = std::make_unique<Dataset>(Dataset::Kind::Table, QStringLiteral("ADOTable1"), m_conn.get());
         ds->setTableName(QStringLiteral("T"));
         ds->open();
@@ -269,6 +270,7 @@ class TestDatasetOrder : public QObject
         m_db->exec("INSERT INTO diagnoz (ID, Название) VALUES (1, 'Алкоголь'), (2, 'Грибы')");
         m_db->exec("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного) VALUES (1, 1, 'Яковлев'), "
                    "(2, 2, 'Петров'), (3, 1, 'Абрамов'), (4, 2, 'Андреев'), (5, 1, 'Ежов')");
+        m_db->advanceKeys();
         Dataset master(Dataset::Kind::Table, QStringLiteral("ADOTable2"), m_conn.get());
         master.setTableName(QStringLiteral("diagnoz"));
         DataSource masterSource(QStringLiteral("DataSource3"));
