@@ -1,8 +1,10 @@
 #include "rowarrange.h"
 
 #include "dataset.h"
+#include "desklocale.h"
 #include "textfold.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
@@ -16,10 +18,9 @@ namespace
 {
 // Runs `work(begin, end, part)` over [0, n) in parts on several threads;
 // small jobs stay on this one.
-template <typename Work>
-int inParts(size_t n, Work work)
+template <typename Work> int inParts(size_t n, Work work)
 {
-    constexpr size_t SmallJob = 20000;
+    constexpr size_t SmallJob = 4096;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t parts = std::clamp<size_t>(n / SmallJob, 1, std::min<size_t>(cores, 16));
     if (parts == 1) {
@@ -58,9 +59,33 @@ class FieldMatcher
             textfold::appendFoldedUtf8(bytes, m_buffer);
             return QStringView(m_buffer).contains(m_needle);
         }
-        // Up to seven bytes, or a packed date and time: the value and its
-        // length make one number.
-        if (bytes.size() <= 7 || (bytes.size() == 8 && m_kind == FieldKind::DateTime)) {
+        if ((m_kind == FieldKind::DateTime && bytes.size() == 8) ||
+            (m_kind == FieldKind::Date && bytes.size() == 4)) {
+            // A packed date (and time): its text put together from the texts
+            // of its day and its time of day, each made once.
+            quint64 v = 0;
+            std::memcpy(&v, bytes.data(), size_t(bytes.size()));
+            const quint32 day = quint32(v & 0x1ffffff), time = quint32(v >> 25);
+            // From the bits themselves: a QDateTime would ask the time zone.
+            auto d = m_days.constFind(day);
+            if (d == m_days.cend()) {
+                const QDate date(int(day & 0xffff), int(day >> 16 & 0xf), int(day >> 20 & 0x1f));
+                d = m_days.insert(day, textfold::folded(m_locale.toString(date, QLocale::ShortFormat)));
+            }
+            if (m_kind == FieldKind::Date || time == 0)
+                return d->contains(m_needle);
+            auto t = m_times.constFind(time);
+            if (t == m_times.cend()) {
+                const QTime clock(int(time & 0x1f), int(time >> 5 & 0x3f), int(time >> 11 & 0x3f),
+                                  int(time >> 17 & 0x3ff));
+                t = m_times.insert(time, textfold::folded(m_locale.toString(clock, m_timeFormat)));
+            }
+            m_buffer.truncate(0);
+            m_buffer.append(*d).append(u' ').append(*t);
+            return m_buffer.contains(m_needle);
+        }
+        // Up to seven bytes: the value and its length make one number.
+        if (bytes.size() <= 7) {
             quint64 key = 0;
             std::memcpy(&key, bytes.data(), size_t(bytes.size()));
             key |= quint64(bytes.size()) << 56;
@@ -90,6 +115,11 @@ class FieldMatcher
     bool m_asText;
     QString m_buffer;
     QHash<quint64, bool> m_small;
+    // As Dataset::displayText() writes a date and a time of day.
+    QLocale m_locale;
+    QString m_timeFormat = longTimeFormat(m_locale);
+    QHash<quint32, QString> m_days;
+    QHash<quint32, QString> m_times;
 };
 
 // One row's place in a sort: the value's order as a number (for texts the
@@ -183,8 +213,8 @@ void placeRows(const std::vector<QByteArray> &rows, const FieldDef &f, int field
         size_t room = size_t(n) * 4 + 16;
         for (;;) {
             arena.resize(at + room);
-            const int32_t len = ucol_getSortKey(coll, u, int32_t(n), reinterpret_cast<uint8_t *>(&arena[at]),
-                                                int32_t(room));
+            const int32_t len =
+                ucol_getSortKey(coll, u, int32_t(n), reinterpret_cast<uint8_t *>(&arena[at]), int32_t(room));
             if (size_t(len) <= room) {
                 arena.resize(at + size_t(len));
                 if (arena.empty() || arena.back() != '\0')
@@ -282,7 +312,8 @@ void sort(const std::vector<QByteArray> &rows, const std::vector<FieldDef> &fiel
         std::vector<size_t> merged;
         std::vector<std::thread> threads;
         for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
-            const auto lo = places.begin() + qsizetype(bounds[i]), mid = places.begin() + qsizetype(bounds[i + 1]),
+            const auto lo = places.begin() + qsizetype(bounds[i]),
+                       mid = places.begin() + qsizetype(bounds[i + 1]),
                        hi = places.begin() + qsizetype(bounds[i + 2]);
             threads.emplace_back([lo, mid, hi, &before] { std::inplace_merge(lo, mid, hi, before); });
             merged.push_back(bounds[i]);

@@ -51,7 +51,8 @@ class TestGridSort : public QObject
     {
         QHeaderView *head = m_grid->horizontalHeader();
         m_grid->scrollTo(m_grid->model()->index(0, column));
-        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2, head->height() / 2);
+        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
+                        head->height() / 2);
         QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }

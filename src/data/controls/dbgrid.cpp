@@ -334,8 +334,8 @@ void DBGrid::showSortAndFilter()
         m_filterLine->clear();
         m_filterBar->hide();
     }
-    m_filterCount->setText(filtered ? QStringLiteral("%1 из %2").arg(ds->recordCount()).arg(ds->unfilteredCount())
-                                    : QString());
+    m_filterCount->setText(
+        filtered ? QStringLiteral("%1 из %2").arg(ds->recordCount()).arg(ds->unfilteredCount()) : QString());
 }
 
 // ---- following the dataset
