@@ -284,6 +284,16 @@ void DBGrid::placeFilterBar()
     m_filterBar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
 }
 
+bool DBGrid::event(QEvent *e)
+{
+    // Ctrl+F is the grid's own, whatever shortcut its window may have.
+    if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(e)->matches(QKeySequence::Find)) {
+        e->accept();
+        return true;
+    }
+    return QTableView::event(e);
+}
+
 void DBGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);

@@ -84,6 +84,7 @@ class DBGrid : public QTableView, public PendingTextSource
     void keyboardSearch(const QString &) override {}
     void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
