@@ -11,11 +11,49 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <unicode/ucol.h>
+#include <unordered_map>
 
 namespace
 {
+// Remembers what was found for each distinct text while that pays: the
+// register's columns of institutions and diagnoses repeat a few hundred
+// texts, its names and numbers hardly repeat.
+template <typename T> class Repeats
+{
+  public:
+    const T *find(QByteArrayView bytes)
+    {
+        if (!m_on)
+            return nullptr;
+        ++m_asked;
+        const auto it = m_seen.find(std::string_view(bytes.data(), size_t(bytes.size())));
+        if (it != m_seen.end()) {
+            ++m_hits;
+            return &it->second;
+        }
+        if (m_asked == Trial && m_hits < Trial / 2) {
+            m_on = false;
+            m_seen = {};
+        }
+        return nullptr;
+    }
+    void keep(QByteArrayView bytes, T value)
+    {
+        if (m_on)
+            m_seen.emplace(std::string_view(bytes.data(), size_t(bytes.size())), value);
+    }
+
+  private:
+    static constexpr size_t Trial = 4096;
+    std::unordered_map<std::string_view, T> m_seen; // views into the held rows
+    size_t m_asked = 0;
+    size_t m_hits = 0;
+    bool m_on = true;
+};
+
 // Runs `work(begin, end, part)` over [0, n) in parts on several threads;
 // small jobs stay on this one.
 template <typename Work> int inParts(size_t n, Work work)
@@ -55,9 +93,13 @@ class FieldMatcher
         if (bytes.isEmpty())
             return false; // an empty value shows an empty text
         if (m_asText) {
+            if (const bool *known = m_texts.find(bytes))
+                return *known;
             m_buffer.truncate(0);
             textfold::appendFoldedUtf8(bytes, m_buffer);
-            return QStringView(m_buffer).contains(m_needle);
+            const bool holds = QStringView(m_buffer).contains(m_needle);
+            m_texts.keep(bytes, holds);
+            return holds;
         }
         if ((m_kind == FieldKind::DateTime && bytes.size() == 8) ||
             (m_kind == FieldKind::Date && bytes.size() == 4)) {
@@ -114,6 +156,7 @@ class FieldMatcher
     const QString &m_needle;
     bool m_asText;
     QString m_buffer;
+    Repeats<bool> m_texts;
     QHash<quint64, bool> m_small;
     // As Dataset::displayText() writes a date and a time of day.
     QLocale m_locale;
@@ -190,6 +233,7 @@ void placeRows(const std::vector<QByteArray> &rows, const FieldDef &f, int field
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     std::vector<QChar> text;
     std::vector<size_t> offsets(end - begin, 0);
+    Repeats<size_t> repeats;
     for (size_t i = begin; i < end; ++i) {
         const QByteArray &row = rows[size_t(view[i])];
         out[i] = {0, nullptr, view[i], false};
@@ -200,10 +244,15 @@ void placeRows(const std::vector<QByteArray> &rows, const FieldDef &f, int field
             arena.push_back('\0');
             continue;
         }
+        if (const size_t *known = repeats.find(bytes)) {
+            offsets[i - begin] = *known;
+            continue;
+        }
         text.resize(size_t(decode.requiredSpace(bytes.size())));
         const qsizetype n = decode.appendToBuffer(text.data(), bytes) - text.data();
         const size_t at = arena.size();
         offsets[i - begin] = at;
+        repeats.keep(bytes, at);
         if (!coll) {
             arena.append(bytes.data(), size_t(bytes.size()));
             arena.push_back('\0');
