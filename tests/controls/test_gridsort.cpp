@@ -200,6 +200,8 @@ class TestGridSort : public QObject
         auto *count = m_grid->findChild<QLabel *>(QStringLiteral("FilterCount"));
         QCOMPARE(count->text(), QStringLiteral("%1 из 6").arg(own));
         QCOMPARE(m_grid->currentIndex().row(), m_ds->currentIndex());
+        key(Qt::Key_Insert); // the line's, not the rows'
+        QCOMPARE(m_ds->state(), DatasetState::Browse);
         key(Qt::Key_Escape);
         m_grid->updateNow();
         QCOMPARE(shownKeys(), (Keys{1, 2, 3, 4, 5, 6}));

@@ -485,6 +485,11 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // What the filter line leaves of its keys is not meant for the rows.
+    if (m_filterLine->hasFocus()) {
+        e->ignore();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Escape:
         if (ds && ds->isEditing() && mods == Qt::NoModifier) {
