@@ -5,6 +5,8 @@
 #include "datasource.h"
 #include "desklocale.h"
 #include "errors.h"
+#include "rowarrange.h"
+#include "textfold.h"
 #include "waitcursor.h"
 
 #include <QHash>
@@ -268,6 +270,7 @@ void Dataset::open()
     clearBuffer();
     m_state = DatasetState::Browse;
     m_filterValue = QVariant();
+    resetSortAndFilter();
     applyFilter(true);
     emit activeChanged(true);
     emit stateChanged(m_state);
@@ -332,6 +335,7 @@ void Dataset::close()
     settleDetails();
     forget(this);
     m_state = DatasetState::Inactive;
+    resetSortAndFilter();
     clearBuffer();
     m_rows.clear();
     m_rows.shrink_to_fit();
@@ -375,7 +379,7 @@ QVariant Dataset::masterValue() const
     return f < 0 ? QVariant() : ds->storedValueAt(f);
 }
 
-void Dataset::applyFilter(bool resetPosition)
+void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
 {
     const bool linked = !m_detailField.isEmpty();
     const int link = linked ? fieldIndex(m_detailField) : -1;
@@ -418,9 +422,12 @@ void Dataset::applyFilter(bool resetPosition)
     }
     m_filtered = filtered;
     m_filterValue = mv;
+    arrangeView();
 
     const int prev = m_cur;
-    if (resetPosition || filterChanged || keepRow < 0) {
+    if (firstWhenGone && !resetPosition && !filterChanged) {
+        placeCurrent(keepRow);
+    } else if (resetPosition || filterChanged || keepRow < 0) {
         m_cur = m_view.empty() ? -1 : 0;
         m_bof = true;
         m_eof = m_view.empty();
@@ -435,6 +442,99 @@ void Dataset::applyFilter(bool resetPosition)
     }
     emit rowsReset();
     emit currentChanged(prev, m_cur);
+}
+
+void Dataset::arrangeView()
+{
+    m_unfiltered = int(m_view.size());
+    if (!m_foldedFilter.isEmpty())
+        m_view = rowarrange::matching(m_rows, m_fields, m_view, m_foldedFilter);
+    if (m_sortField >= 0 && m_sortField < fieldCount() && m_view.size() > 1)
+        rowarrange::sort(m_rows, m_fields, m_view, m_sortField, m_sortOrder == Qt::DescendingOrder);
+}
+
+void Dataset::placeCurrent(int keepRow)
+{
+    const int n = int(m_view.size());
+    const auto it = keepRow < 0 ? m_view.end() : std::find(m_view.begin(), m_view.end(), keepRow);
+    if (it != m_view.end()) {
+        m_cur = int(it - m_view.begin());
+        // The flags still hold only where the row still is at that end.
+        m_bof = m_bof && m_cur == 0;
+        m_eof = m_eof && m_cur == n - 1;
+    } else {
+        m_cur = n == 0 ? -1 : 0;
+        m_bof = true;
+        m_eof = n == 0;
+    }
+}
+
+void Dataset::resetSortAndFilter()
+{
+    const bool was = m_sortField >= 0 || !m_textFilter.isEmpty();
+    m_sortField = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_textFilter.clear();
+    m_foldedFilter.clear();
+    if (was)
+        emit sortAndFilterChanged();
+}
+
+void Dataset::sortBy(const QString &field, Qt::SortOrder order)
+{
+    sortByField(requireField(field), order);
+}
+
+void Dataset::sortByField(int field, Qt::SortOrder order)
+{
+    requireActive();
+    if (field < -1 || field >= fieldCount())
+        throw DatasetError(name(), QStringLiteral("Нет поля номер %1").arg(field));
+    settleDetails();
+    settle();
+    const WaitCursor wait;
+    const bool toStatementOrder = field < 0 && m_sortField >= 0;
+    m_sortField = field;
+    m_sortOrder = order;
+    if (toStatementOrder) {
+        applyFilter(false, true);
+    } else if (field >= 0) {
+        // The rows shown are sorted again as they are: the filter stays.
+        const int keepRow = heldCurrent();
+        const int prev = m_cur;
+        if (m_view.size() > 1)
+            rowarrange::sort(m_rows, m_fields, m_view, m_sortField, m_sortOrder == Qt::DescendingOrder);
+        placeCurrent(keepRow);
+        emit rowsReset();
+        emit currentChanged(prev, m_cur);
+    }
+    emit sortAndFilterChanged();
+}
+
+void Dataset::setTextFilter(const QString &text)
+{
+    requireActive();
+    if (text == m_textFilter)
+        return;
+    settleDetails();
+    settle();
+    const WaitCursor wait;
+    m_textFilter = text;
+    m_foldedFilter = textfold::folded(text);
+    applyFilter(false, true);
+    emit sortAndFilterChanged();
+}
+
+void Dataset::clearSortAndFilter()
+{
+    requireActive();
+    if (m_sortField < 0 && m_textFilter.isEmpty())
+        return;
+    settleDetails();
+    settle();
+    const WaitCursor wait;
+    resetSortAndFilter();
+    applyFilter(false, true);
 }
 
 std::vector<int> *Dataset::linkGroup(const QVariant &v)
@@ -711,6 +811,7 @@ void Dataset::insertAt(int p)
     rowsChanged();
     groupRow(int(m_rows.size()) - 1);
     m_view.insert(m_view.begin() + p, int(m_rows.size()) - 1);
+    ++m_unfiltered;
     const int prev = m_cur;
     m_cur = p;
     m_bof = m_eof = false;
@@ -739,6 +840,7 @@ void Dataset::cancel()
     if (m_state == DatasetState::Insert) {
         const int p = m_insertedAt;
         m_view.erase(m_view.begin() + p);
+        --m_unfiltered;
         ungroupRow(int(m_rows.size()) - 1);
         m_rows.pop_back();
         rowsChanged();
@@ -1054,6 +1156,7 @@ void Dataset::remove()
     setRow(row, QByteArray());
     const int p = m_cur;
     m_view.erase(m_view.begin() + p);
+    --m_unfiltered;
     const int n = int(m_view.size());
     m_cur = n == 0 ? -1 : std::min(p, n - 1);
     m_bof = n == 0;
@@ -1165,6 +1268,8 @@ void Dataset::refresh()
         row = it == fresh.cend() ? QByteArray() : *it; // gone from the database
     }
     rowsReplaced();
+    // The statement's order and all its rows again.
+    resetSortAndFilter();
     applyFilter(false);
 }
 

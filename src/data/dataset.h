@@ -167,6 +167,25 @@ class Dataset : public QObject
     // the rows they both read.
     const QByteArray &heldRow(int index) const { return m_rows[m_view[index]]; }
 
+    // The rows shown, sorted and filtered as a grid asks, within what a
+    // master shows: until the statement runs again (refresh, reopening) or
+    // they are cleared. A row inserted or changed meanwhile stays where it
+    // is shown, matching or not. Each keeps the current row current where it
+    // is still shown, else goes to the first.
+    void sortBy(const QString &field, Qt::SortOrder order);
+    void sortByField(int field, Qt::SortOrder order);
+    // Keeps the rows whose display text of some field holds `text`, case
+    // folded in full (textfold.h); an empty text keeps all.
+    void setTextFilter(const QString &text);
+    void clearSortAndFilter();
+    // -1 when the rows are in the statement's order.
+    int sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    QString textFilter() const { return m_textFilter; }
+    bool isTextFiltered() const { return !m_foldedFilter.isEmpty(); }
+    // The rows there would be without the text filter.
+    int unfilteredCount() const { return m_unfiltered; }
+
     static QString displayText(const QVariant &v);
     // A typed text as a value of the kind; nullopt when it is none (an empty text is the empty value).
     static std::optional<QVariant> parseText(const QString &text, FieldKind kind);
@@ -180,6 +199,7 @@ class Dataset : public QObject
     void rowChanged(int index);   // values of one shown row changed
     void fieldChanged(int field); // a value of the current row changed
     void stateChanged(DatasetState state);
+    void sortAndFilterChanged();
 
   private:
     void requireActive() const;
@@ -199,7 +219,14 @@ class Dataset : public QObject
     void insertAt(int index);
     void loadBuffer();
     void clearBuffer();
-    void applyFilter(bool resetPosition);
+    // firstWhenGone: a current row no longer shown gives way to the first.
+    void applyFilter(bool resetPosition, bool firstWhenGone = false);
+    // Sorts and filters the rows of m_view as asked.
+    void arrangeView();
+    // Makes held row `keepRow` current again if it is shown, else the first.
+    void placeCurrent(int keepRow);
+    int heldCurrent() const { return m_cur >= 0 && m_cur < int(m_view.size()) ? m_view[m_cur] : -1; }
+    void resetSortAndFilter();
     QVariant masterValue() const;
     // The held rows grouped by the value of the link field, so that a move of
     // the master is a lookup instead of a pass over every row. Built when the
@@ -273,6 +300,11 @@ class Dataset : public QObject
     QVariant m_filterValue;  // master value the rows are filtered on
     bool m_filtered = false; // false: all rows, ordered by the link field
     LinkGroups m_groups;
+    int m_sortField = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QString m_textFilter;
+    QString m_foldedFilter;
+    int m_unfiltered = 0; // rows shown before the text filter
 
     std::vector<FieldDef> m_fields;
     std::vector<QByteArray> m_rows; // held rows; an empty array marks a deleted one

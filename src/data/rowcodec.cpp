@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace rowcodec
 {
@@ -203,6 +204,40 @@ QByteArray encode(const std::vector<QVariant> &values, const std::vector<FieldDe
 bool isNull(QByteArrayView row, int field)
 {
     return endAt(row, field) & NullBit;
+}
+
+QByteArrayView valueBytes(QByteArrayView row, int field, int fieldCount)
+{
+    if (endAt(row, field) & NullBit)
+        return {};
+    return slice(row, field, fieldCount);
+}
+
+bool timeOrdinalAt(QByteArrayView row, int field, int fieldCount, FieldKind kind, qint64 &value)
+{
+    if (endAt(row, field) & NullBit)
+        return false;
+    const QByteArrayView t = slice(row, field, fieldCount);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    if ((kind == FieldKind::Date && t.size() == PackedDate) ||
+        (kind == FieldKind::DateTime && t.size() == PackedDateTime)) {
+        quint64 v = 0;
+        std::memcpy(&v, t.data(), size_t(t.size()));
+        y = int(v & 0xffff), mo = int(v >> 16 & 0xf), d = int(v >> 20 & 0x1f);
+        h = int(v >> 25 & 0x1f), mi = int(v >> 30 & 0x3f), s = int(v >> 36 & 0x3f), ms = int(v >> 42 & 0x3ff);
+    } else {
+        // Held as text: a year the packing cannot take.
+        const QVariant v = decode(row, field, fieldCount, kind);
+        const QDateTime dt = kind == FieldKind::Date ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        if (!dt.isValid()) {
+            value = std::numeric_limits<qint64>::min();
+            return true;
+        }
+        y = dt.date().year(), mo = dt.date().month(), d = dt.date().day();
+        h = dt.time().hour(), mi = dt.time().minute(), s = dt.time().second(), ms = dt.time().msec();
+    }
+    value = (((((qint64(y) * 13 + mo) * 32 + d) * 24 + h) * 60 + mi) * 60 + s) * 1000 + ms;
+    return true;
 }
 
 bool integerAt(QByteArrayView row, int field, int fieldCount, qint64 &value)

@@ -35,6 +35,12 @@ void appendDateTime(QByteArray &payload, int year, int month, int day, int hour,
 QByteArray encode(const std::vector<QVariant> &values, const std::vector<FieldDef> &fields);
 QByteArray emptyRow(int fieldCount);
 bool isNull(QByteArrayView row, int field);
+// The bytes one field's value is held as (a number's or a text's UTF-8, a
+// packed date); empty for an empty value.
+QByteArrayView valueBytes(QByteArrayView row, int field, int fieldCount);
+// A date or a date and time as one number in the order of time; false when
+// the field is empty.
+bool timeOrdinalAt(QByteArrayView row, int field, int fieldCount, FieldKind kind, qint64 &value);
 // The value of one field; fieldCount is the row's number of fields.
 QVariant decode(QByteArrayView row, int field, int fieldCount, FieldKind kind);
 // An integer field's value without making a QVariant; false when it is empty.

@@ -14,20 +14,25 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), m_link(new DataLink(this)), m_model(new DatasetModel(this)),
       m_delegate(new GridCellDelegate(this)), m_copyAction(new QAction(QStringLiteral("Копировать"), this)),
       m_saveCsvAction(new QAction(QStringLiteral("Сохранить как CSV…"), this)),
-      m_askSavePath(GridExport::askCsvPath)
+      m_askSavePath(GridExport::askCsvPath), m_filterBar(new QFrame(this)), m_filterLine(new QLineEdit),
+      m_filterCount(new QLabel), m_filterTimer(new QTimer(this))
 {
     setAccessibleName(QStringLiteral("Таблица данных"));
     setModel(m_model);
@@ -39,8 +44,41 @@ DBGrid::DBGrid(QWidget *parent)
                     QAbstractItemView::DoubleClicked);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    horizontalHeader()->setSectionsClickable(false);
+    // The dataset sorts (setSortingEnabled would have the model do it).
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::sortByColumn);
+
+    // The filter line lies over the foot of the rows, as a find bar does.
+    m_filterBar->setObjectName(QStringLiteral("FilterBar"));
+    m_filterBar->setFrameShape(QFrame::StyledPanel);
+    m_filterBar->setAutoFillBackground(true);
+    auto *bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    auto *title = new QLabel(QStringLiteral("Фильтр:"));
+    title->setBuddy(m_filterLine);
+    m_filterLine->setObjectName(QStringLiteral("FilterLine"));
+    m_filterLine->setAccessibleName(QStringLiteral("Фильтр"));
+    m_filterLine->setPlaceholderText(QStringLiteral("текст любого столбца"));
+    m_filterLine->setClearButtonEnabled(true);
+    m_filterLine->installEventFilter(this);
+    m_filterCount->setObjectName(QStringLiteral("FilterCount"));
+    bar->addWidget(title);
+    bar->addWidget(m_filterLine, 1);
+    bar->addWidget(m_filterCount);
+    m_filterBar->hide();
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(250);
+    connect(m_filterTimer, &QTimer::timeout, this, &DBGrid::applyFilterText);
+    connect(m_filterLine, &QLineEdit::textChanged, this, [this] {
+        Dataset *ds = m_link->activeDataset();
+        if (ds && ds->unfilteredCount() > FilterAtOnceRows)
+            m_filterTimer->start();
+        else
+            applyFilterText();
+    });
     QHeaderView *marks = verticalHeader();
     marks->setSectionsClickable(false);
     marks->setHighlightSections(false);
@@ -174,10 +212,147 @@ void DBGrid::saveAsCsv()
     });
 }
 
+// ---- sorting and filtering
+
+void DBGrid::sortByColumn(int column)
+{
+    Dataset *ds = m_link->activeDataset();
+    if (ds && column >= 0 && column < ds->fieldCount()) {
+        if (!commitCell()) {
+            refocusEditor();
+        } else {
+            const Qt::SortOrder order = ds->sortField() == column && ds->sortOrder() == Qt::AscendingOrder
+                                            ? Qt::DescendingOrder
+                                            : Qt::AscendingOrder;
+            Guard::run([ds, column, order] { ds->sortByField(column, order); });
+        }
+    }
+    // The header flips its mark by itself; the dataset's order is the one shown.
+    showSortAndFilter();
+}
+
+void DBGrid::openFilter()
+{
+    if (!m_link->activeDataset())
+        return;
+    if (!commitCell()) {
+        refocusEditor();
+        return;
+    }
+    placeFilterBar();
+    m_filterBar->show();
+    m_filterBar->raise();
+    m_filterLine->setFocus(Qt::ShortcutFocusReason);
+    m_filterLine->selectAll();
+    showSortAndFilter();
+}
+
+void DBGrid::endFilter()
+{
+    m_filterTimer->stop();
+    Dataset *ds = m_link->activeDataset();
+    if (ds && !ds->textFilter().isEmpty() && !Guard::run([ds] { ds->setTextFilter(QString()); }))
+        return;
+    {
+        const QSignalBlocker quiet(m_filterLine);
+        m_filterLine->clear();
+    }
+    m_filterBar->hide();
+    setFocus(Qt::OtherFocusReason);
+    showSortAndFilter();
+}
+
+void DBGrid::applyFilterText()
+{
+    m_filterTimer->stop();
+    Dataset *ds = m_link->activeDataset();
+    if (!ds)
+        return;
+    const QString text = m_filterLine->text();
+    if (!Guard::run([ds, &text] { ds->setTextFilter(text); })) {
+        // A refused post keeps the rows as they were.
+        const QSignalBlocker quiet(m_filterLine);
+        m_filterLine->setText(ds->textFilter());
+    }
+    updateNow();
+}
+
+void DBGrid::placeFilterBar()
+{
+    const QRect area = viewport()->geometry();
+    const int h = m_filterBar->sizeHint().height();
+    m_filterBar->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
+}
+
+bool DBGrid::event(QEvent *e)
+{
+    // Ctrl+F is the grid's own, whatever shortcut its window may have.
+    if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(e)->matches(QKeySequence::Find)) {
+        e->accept();
+        return true;
+    }
+    return QTableView::event(e);
+}
+
+void DBGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    placeFilterBar();
+}
+
+bool DBGrid::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_filterLine && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        switch (k->key()) {
+        case Qt::Key_Escape:
+            endFilter();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            applyFilterText();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            // On to the rows kept.
+            if (m_filterTimer->isActive())
+                applyFilterText();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+void DBGrid::showSortAndFilter()
+{
+    Dataset *ds = m_link->activeDataset();
+    QHeaderView *head = horizontalHeader();
+    const int field = ds ? ds->sortField() : -1;
+    const Qt::SortOrder order = ds ? ds->sortOrder() : Qt::AscendingOrder;
+    if (head->sortIndicatorSection() != field || head->sortIndicatorOrder() != order)
+        head->setSortIndicator(field, order);
+    const bool filtered = ds && ds->isTextFiltered();
+    if (!filtered && !m_filterTimer->isActive() && !m_filterLine->text().isEmpty()) {
+        // The dataset read its rows again (refresh, reopening): all are back.
+        const QSignalBlocker quiet(m_filterLine);
+        m_filterLine->clear();
+        m_filterBar->hide();
+    }
+    m_filterCount->setText(
+        filtered ? QStringLiteral("%1 из %2").arg(ds->recordCount()).arg(ds->unfilteredCount()) : QString());
+}
+
 // ---- following the dataset
 
 void DBGrid::catchUp()
 {
+    showSortAndFilter();
     Dataset *ds = m_link->activeDataset();
     const int row = ds ? ds->currentIndex() : -1;
     m_model->setMarker(row, ds ? ds->state() : DatasetState::Inactive);
@@ -305,10 +480,25 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         return;
     }
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->matches(QKeySequence::Find)) {
+        openFilter();
+        e->accept();
+        return;
+    }
+    // What the filter line leaves of its keys is not meant for the rows.
+    if (m_filterLine->hasFocus()) {
+        e->ignore();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Escape:
         if (ds && ds->isEditing() && mods == Qt::NoModifier) {
             Guard::run([ds] { ds->cancel(); });
+            e->accept();
+            return;
+        }
+        if (mods == Qt::NoModifier && (m_filterBar->isVisibleTo(this) || (ds && ds->isTextFiltered()))) {
+            endFilter();
             e->accept();
             return;
         }

@@ -9,6 +9,10 @@
 #include <optional>
 
 class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTimer;
 class DataLink;
 class DataSource;
 class DatasetModel;
@@ -17,8 +21,11 @@ class GridCellDelegate;
 // The rows of a data source's dataset in a table whose current row is the
 // dataset's: clicks and arrow keys move the dataset, typing edits the row in
 // place, Insert inserts, Down on the last row appends, Esc takes back the
-// cell and then the row, Ctrl+Delete deletes after asking. Its context menu
-// copies cells for a spreadsheet and saves the rows as a CSV file.
+// cell and then the row, Ctrl+Delete deletes after asking. A click on a
+// column's title sorts the dataset's rows by it (again: the other way);
+// Ctrl+F opens a filter line keeping the rows whose shown text holds what is
+// typed, Esc ends it. Its context menu copies cells for a spreadsheet and
+// saves the rows as a CSV file.
 class DBGrid : public QTableView, public PendingTextSource
 {
     Q_OBJECT
@@ -51,6 +58,16 @@ class DBGrid : public QTableView, public PendingTextSource
     // «Сохранить как CSV…»: every row, as the grid shows it, to a file.
     void saveAsCsv();
     QAction *copyAction() const { return m_copyAction; }
+    // Ctrl+F: the filter line, opened (with what it holds selected).
+    void openFilter();
+    // Esc in the filter line: all rows again, the line closed.
+    void endFilter();
+    QLineEdit *filterLine() const { return m_filterLine; }
+    // «N из M» while the rows are filtered.
+    QLabel *filterCount() const { return m_filterCount; }
+    // Rows up to this many are filtered as each key is typed; more, once
+    // typing pauses.
+    static constexpr int FilterAtOnceRows = 100000;
     QAction *saveCsvAction() const { return m_saveCsvAction; }
 
     static constexpr int MaxColumnWidth = 320;
@@ -66,6 +83,9 @@ class DBGrid : public QTableView, public PendingTextSource
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyboardSearch(const QString &) override {}
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
     friend class GridCellDelegate;
@@ -83,6 +103,10 @@ class DBGrid : public QTableView, public PendingTextSource
     void catchUp();
     void sizeColumns();
     void refocusEditor();
+    void sortByColumn(int column);
+    void applyFilterText();
+    void placeFilterBar();
+    void showSortAndFilter();
 
     DataLink *m_link;
     DatasetModel *m_model;
@@ -94,4 +118,8 @@ class DBGrid : public QTableView, public PendingTextSource
     QAction *m_copyAction;
     QAction *m_saveCsvAction;
     SavePathQuestion m_askSavePath;
+    QFrame *m_filterBar;
+    QLineEdit *m_filterLine;
+    QLabel *m_filterCount;
+    QTimer *m_filterTimer;
 };
