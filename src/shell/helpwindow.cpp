@@ -26,7 +26,8 @@ QVariant GuideBrowser::loadResource(int type, const QUrl &name)
     QVariant data = QTextBrowser::loadResource(type, name);
     if (type != QTextDocument::ImageResource || data.isNull())
         return data;
-    QImage image = data.userType() == QMetaType::QImage ? data.value<QImage>() : QImage::fromData(data.toByteArray());
+    QImage image =
+        data.userType() == QMetaType::QImage ? data.value<QImage>() : QImage::fromData(data.toByteArray());
     if (image.isNull() || image.width() <= PictureWidth)
         return image.isNull() ? data : QVariant(image);
     // Sharp on a screen of more pixels per point as well.
@@ -158,9 +159,10 @@ void HelpWindow::load()
     m_loaded = true;
     const QString file = guideFile();
     if (file.isEmpty()) {
-        Browser->setHtml(QStringLiteral("<h2>Руководство пользователя не найдено</h2>"
-                                        "<p>Файлы руководства (share/toxbase/guide/index.html) не установлены "
-                                        "рядом с программой. Переустановите пакет toxbase.</p>"));
+        Browser->setHtml(
+            QStringLiteral("<h2>Руководство пользователя не найдено</h2>"
+                           "<p>Файлы руководства (share/toxbase/guide/index.html) не установлены "
+                           "рядом с программой. Переустановите пакет toxbase.</p>"));
         return;
     }
     Browser->setSource(QUrl::fromLocalFile(file));
@@ -173,16 +175,19 @@ void HelpWindow::showFor(const QWidget *from)
 {
     const bool fromHere = from && from->window() == this;
     load();
-    if (!fromHere && !Browser->source().isEmpty()) {
-        QUrl at = Browser->source();
-        const QString section = from ? sectionFor(from->window()->objectName()) : QString();
-        at.setFragment(section.isEmpty() ? QString() : section);
-        if (at != Browser->source())
-            Browser->setSource(at);
-        if (section.isEmpty())
-            Browser->verticalScrollBar()->setValue(0);
-    }
+    // Shown first: a hidden browser leaves scrolling to a section until it shows.
     showModelessWindow(this);
+    if (fromHere || Browser->source().isEmpty())
+        return;
+    const QString section = from ? sectionFor(from->window()->objectName()) : QString();
+    QUrl at = Browser->source();
+    at.setFragment(section.isEmpty() ? QString() : section);
+    if (at != Browser->source())
+        Browser->setSource(at);
+    if (section.isEmpty())
+        Browser->verticalScrollBar()->setValue(0);
+    else
+        Browser->scrollToAnchor(section);
 }
 
 void HelpWindow::findNext()

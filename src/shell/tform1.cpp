@@ -357,10 +357,11 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // as long as the program, so its menu's shortcut serves them all.
     N16 = menuBar()->addMenu(QStringLiteral("Справка"));
     N16->setObjectName(QStringLiteral("N16"));
-    NHelpGuide = menuItem(N16, QStringLiteral("NHelpGuide"), QStringLiteral("Руководство пользователя"), [this] {
-        if (auto *help = qobject_cast<HelpWindow *>(m_windows->window(QStringLiteral("HelpWindow"))))
-            help->showFor(QApplication::activeWindow());
-    });
+    NHelpGuide =
+        menuItem(N16, QStringLiteral("NHelpGuide"), QStringLiteral("Руководство пользователя"), [this] {
+            if (auto *help = qobject_cast<HelpWindow *>(m_windows->window(QStringLiteral("HelpWindow"))))
+                help->showFor(QApplication::activeWindow());
+        });
     NHelpGuide->setShortcut(QKeySequence(Qt::Key_F1));
     NHelpGuide->setShortcutContext(Qt::ApplicationShortcut);
 
