@@ -39,7 +39,9 @@ QVariant GuideBrowser::loadResource(int type, const QUrl &name)
     return image;
 }
 
-HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+HelpWindow::HelpWindow() : HelpWindow(guideFile()) {}
+
+HelpWindow::HelpWindow(const QString &guide, QWidget *parent) : QWidget(parent, Qt::Window), m_guide(guide)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Руководство пользователя"));
@@ -157,15 +159,19 @@ void HelpWindow::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    const QString file = guideFile();
-    if (file.isEmpty()) {
-        Browser->setHtml(
-            QStringLiteral("<h2>Руководство пользователя не найдено</h2>"
-                           "<p>Файлы руководства (share/toxbase/guide/index.html) не установлены "
-                           "рядом с программой. Переустановите пакет toxbase.</p>"));
+    if (m_guide.isEmpty() || !QFileInfo(m_guide).isFile()) {
+        const QString where = m_guide.isEmpty()
+                                  ? QDir(QCoreApplication::applicationDirPath())
+                                        .absoluteFilePath(QStringLiteral("../share/toxbase/guide/index.html"))
+                                  : m_guide;
+        Browser->setHtml(QStringLiteral("<h2>Руководство пользователя не найдено</h2>"
+                                        "<p>Нет файла «%1». Руководство устанавливается вместе с "
+                                        "программой: попросите администратора переустановить пакет "
+                                        "toxbase.</p>")
+                             .arg(QDir::cleanPath(where).toHtmlEscaped()));
         return;
     }
-    Browser->setSource(QUrl::fromLocalFile(file));
+    Browser->setSource(QUrl::fromLocalFile(m_guide));
     // The pages' own title, e.g. on the taskbar.
     if (!Browser->documentTitle().isEmpty())
         setWindowTitle(Browser->documentTitle());

@@ -28,7 +28,10 @@ class HelpWindow : public QWidget
 {
     Q_OBJECT
   public:
-    explicit HelpWindow(QWidget *parent = nullptr);
+    // Shows guideFile().
+    HelpWindow();
+    // `guide` is the first page to show.
+    explicit HelpWindow(const QString &guide, QWidget *parent = nullptr);
 
     // The guide's first page. Installed, it lies in <prefix>/share/toxbase/guide
     // beside <prefix>/bin with the program; run from a build, the source
@@ -53,5 +56,6 @@ class HelpWindow : public QWidget
     void load();
     void findNext();
 
+    QString m_guide;
     bool m_loaded = false;
 };

@@ -171,6 +171,22 @@ class TestHelp : public QObject
         QCOMPARE(HelpWindow::guideFile(bin), QDir::cleanPath(installed));
     }
 
+    // Without its files the window says where the guide should be.
+    void missingGuideIsSaid()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString missing = dir.filePath(QStringLiteral("guide/index.html"));
+        HelpWindow w(missing);
+        w.showFor(nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString text = w.Browser->toPlainText();
+        QVERIFY2(text.startsWith(QStringLiteral("Руководство пользователя не найдено")), qPrintable(text));
+        QVERIFY2(text.contains(missing), qPrintable(text));
+        QVERIFY(w.Browser->source().isEmpty());
+        w.close();
+    }
+
     void f1OpensTheGuideAtTheWindowsSection_data()
     {
         QTest::addColumn<QString>("window");
