@@ -1,8 +1,11 @@
 // The user guide: F1 in every window of the real start-up opens it at the
 // section about that window, «Справка» opens it too, and every picture and
 // link of the guide is found through the help window's own browser.
+#include "errordisplay.h"
 #include "helpwindow.h"
 #include "previewwatch.h"
+#include "queryrunner.h"
+#include "reportprinter.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
@@ -323,6 +326,49 @@ class TestHelp : public QObject
             const double ratio = double(original.height()) / original.width();
             QVERIFY2(qAbs(double(image.height()) / image.width() - ratio) < 0.01, qPrintable(name));
         }
+    }
+
+    // The guide calls every window by the title the desk sees on it, and
+    // every menu item by its caption.
+    void guideNamesEveryWindowAndMenuItem()
+    {
+        HelpWindow *h = help();
+        h->showFor(form1());
+        // One space for any run of blanks, as the page shows its text.
+        const auto folded = [](QString t) { return t.simplified(); };
+        const QString text = folded(h->Browser->toPlainText());
+        QStringList missing;
+        const QSet<QString> neverShown = {QStringLiteral("Form16"), QStringLiteral("Form31")};
+        for (QWidget *w : m_startup->windows().windows())
+            if (!neverShown.contains(w->objectName()) && !text.contains(folded(w->windowTitle())))
+                missing << w->objectName() + QStringLiteral(": ") + w->windowTitle();
+        QList<QAction *> items = form1()->menuBar()->actions();
+        for (QMenu *m : {form1()->N1, form1()->N15, form1()->N16})
+            items += m->actions();
+        for (QAction *a : std::as_const(items))
+            if (!a->isSeparator() && !text.contains(folded(a->text())))
+                missing << a->objectName() + QStringLiteral(": ") + a->text();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
+    }
+
+    // The messages the guide explains, quoted as the program shows them.
+    void guideQuotesTheProgramsMessages()
+    {
+        HelpWindow *h = help();
+        h->showFor(form1());
+        const QString text = h->Browser->toPlainText().simplified();
+        QString dateRule;
+        try {
+            QueryRunner::parseTypedDate(QueryRunner::StartDate, QStringLiteral("13/01/2004"));
+        } catch (const TbError &e) {
+            // "Начальная дата «…» не принята: <reason>. <the form expected>"
+            dateRule = ErrorDisplay::withPeriod(e.message().section(QStringLiteral(". "), 1));
+        }
+        QVERIFY(dateRule.startsWith(QStringLiteral("Введите дату")));
+        for (const QString &m : {ErrorDisplay::withPeriod(report::NoPrinterMessage),
+                                 QueryRunner::StartDate + QStringLiteral(" «…» не принята"), dateRule})
+            QVERIFY2(text.contains(QStringLiteral("«") + m) || text.contains(m + QStringLiteral("»")),
+                     qPrintable(m));
     }
 
     // A link leads to a section of the guide, or to a file of it.
