@@ -5,6 +5,7 @@
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
+#include "helpwindow.h"
 #include "statementhistorywindow.h"
 #include "stockcardwindow.h"
 #include "stockcheckwindow.h"
@@ -96,6 +97,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new StockCardWindow(dm); },
             [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
             [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
+            [](TDataModule2 *) { return new HelpWindow; },
         };
         for (const auto &make : factories) {
             QWidget *w = make(m_set.DataModule2);

@@ -8,12 +8,14 @@
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
+#include "helpwindow.h"
 #include "stockcardwindow.h"
 #include "stockcheckwindow.h"
 #include "windowplacement.h"
 #include "windowset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -349,6 +351,19 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());
+
+    // The user guide, last. F1 opens it from every window of the program, at
+    // the section about the window it was pressed in: the main window lives
+    // as long as the program, so its menu's shortcut serves them all.
+    N16 = menuBar()->addMenu(QStringLiteral("Справка"));
+    N16->setObjectName(QStringLiteral("N16"));
+    NHelpGuide =
+        menuItem(N16, QStringLiteral("NHelpGuide"), QStringLiteral("Руководство пользователя"), [this] {
+            if (auto *help = qobject_cast<HelpWindow *>(m_windows->window(QStringLiteral("HelpWindow"))))
+                help->showFor(QApplication::activeWindow());
+        });
+    NHelpGuide->setShortcut(QKeySequence(Qt::Key_F1));
+    NHelpGuide->setShortcutContext(Qt::ApplicationShortcut);
 
     // A desk screen's size; shown centred on the screen, and never larger than it.
     resize(1280, 800);

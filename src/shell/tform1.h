@@ -59,6 +59,8 @@ class TForm1 : public QMainWindow
     QMenu *N1;
     QMenu *N15; // «Сервис»
     QAction *NServiceBackup, *NServiceRestore;
+    QMenu *N16; // «Справка»
+    QAction *NHelpGuide;
     QAction *N3, *N4, *N5, *N2, *N6, *N7, *N10, *N14, *N9, *N11, *N12, *N13, *N8;
 
   public slots:

@@ -1,10 +1,13 @@
 // Screenshots of the main window on the demo database: for the README, and
-// with the notice of a case entered twice, and with the «Сервис» menu open.
+// with the notice of a case entered twice, and with the «Сервис» menu open;
+// the login dialog as the first start shows it, and the user guide's window.
 // Run by scripts/screenshots under a virtual X server.
 #include "connection.h"
 #include "datamodule2.h"
 #include "dataset.h"
 #include "desklocale.h"
+#include "helpwindow.h"
+#include "logindialog.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
@@ -84,5 +87,35 @@ int main(int argc, char **argv)
     }
     std::printf("%s\n", qPrintable(notice));
 
+    const auto save = [&out](QWidget *w, const char *file) {
+        const QString path = QDir(out).filePath(QLatin1String(file));
+        if (!w->grab().save(path)) {
+            std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+    {
+        LoginDialog login(QStringLiteral("ADOConnection1"), QString());
+        login.show();
+        if (!QTest::qWaitForWindowExposed(&login))
+            return 1;
+        QTest::qWait(200);
+        if (!save(&login, "login.png"))
+            return 1;
+    }
+    // The guide from the main window, as F1 there opens it.
+    auto *help = qobject_cast<HelpWindow *>(startup.windows().window(QStringLiteral("HelpWindow")));
+    if (!help)
+        return 1;
+    help->showFor(f);
+    if (!QTest::qWaitForWindowExposed(help))
+        return 1;
+    // At the main window's section, a picture in view.
+    help->Browser->scrollToAnchor(QStringLiteral("register"));
+    QTest::qWait(300);
+    if (!save(help, "help.png"))
+        return 1;
     return 0;
 }

@@ -742,10 +742,13 @@ class TestShell : public QObject
         };
         // clang-format on
         const QList<QAction *> onBar = f->menuBar()->actions();
-        // The desk's own «Сервис» comes after all of these.
-        QCOMPARE(onBar.size(), 1 + bar.size() + 1);
-        QCOMPARE(onBar.last(), f->N15->menuAction());
+        // The desk's own «Сервис» comes after all of these, and the guide's
+        // «Справка» last.
+        QCOMPARE(onBar.size(), 1 + bar.size() + 2);
+        QCOMPARE(onBar[onBar.size() - 2], f->N15->menuAction());
         QCOMPARE(f->N15->title(), QString("Сервис"));
+        QCOMPARE(onBar.last(), f->N16->menuAction());
+        QCOMPARE(f->N16->title(), QString("Справка"));
         QCOMPARE(onBar[0], f->N1->menuAction());
         QCOMPARE(f->N1->title(), QString("Токсикология"));
         QCOMPARE(f->N1->objectName(), QString("N1"));
@@ -802,7 +805,8 @@ class TestShell : public QObject
                 "StatementHistoryWindow",
                 "StockCardWindow",
                 "StockCheckWindow",
-                "EpidemicCurveWindow"};
+                "EpidemicCurveWindow",
+                "HelpWindow"};
     }
 
     void windowsAreMadeInTheirOrder()
