@@ -364,7 +364,7 @@ class TestHelp : public QObject
             // "Начальная дата «…» не принята: <reason>. <the form expected>"
             dateRule = ErrorDisplay::withPeriod(e.message().section(QStringLiteral(". "), 1));
         }
-        QVERIFY(dateRule.startsWith(QStringLiteral("Введите дату")));
+        QVERIFY(dateRule.startsWith(QStringLiteral("Дата вводится")));
         for (const QString &m : {ErrorDisplay::withPeriod(report::NoPrinterMessage),
                                  QueryRunner::StartDate + QStringLiteral(" «…» не принята"), dateRule})
             QVERIFY2(text.contains(QStringLiteral("«") + m) || text.contains(m + QStringLiteral("»")),
