@@ -4,10 +4,9 @@
 #include "dataset.h"
 #include "errors.h"
 #include "rowcodec.h"
+#include "textfold.h"
 
 #include <QSqlQuery>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 namespace
 {
@@ -19,25 +18,9 @@ const QString PoisonedField = QStringLiteral("дата_отравления");
 
 QString DuplicateCase::comparableName(const QString &name)
 {
-    // Full case folding, ICU's (the case data of the SQLite extension):
-    // Qt folds one character for one, so "Straße" and "STRASSE" would stay
-    // two names.
-    const QString plain = name.simplified();
-    QString folded(plain.size() + plain.size() / 2 + 4, Qt::Uninitialized);
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
-                                             reinterpret_cast<const UChar *>(plain.constData()),
-                                             int32_t(plain.size()), U_FOLD_CASE_DEFAULT, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            folded.resize(length);
-            continue;
-        }
-        if (U_FAILURE(status))
-            return plain.toCaseFolded();
-        folded.truncate(length);
-        return folded;
-    }
+    // Full case folding, as the grids' filter folds: "Straße" and "STRASSE"
+    // are one name.
+    return textfold::folded(name.simplified());
 }
 
 std::optional<DuplicateCase> DuplicateCase::find(Connection *connection, const QVariant &key,
