@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringView>
 
-// Case folding as our searches fold case: ICU's full folding, so that
-// "STRASSE" finds "Straße" and «ЦРБ» finds «црб» (Qt's toCaseFolded() maps
-// one character to one).
+// Case folding for texts the program compares itself (the grids' filter, the
+// duplicate lookup): ICU's full folding, so that "STRASSE" finds "Straße" and
+// «ЦРБ» finds «црб» (Qt's toCaseFolded() maps one character to one).
 namespace textfold
 {
 QString folded(QStringView text);
