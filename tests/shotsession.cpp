@@ -26,11 +26,10 @@ QString outputFolder(int argc, char **argv)
 }
 } // namespace
 
-ShotSession::ShotSession(int argc, char **argv) : m_out(outputFolder(argc, argv)), m_db(TestDb::Fill::Demo)
+ShotSession::ShotSession(int argc, char **argv) : m_out(outputFolder(argc, argv)), m_fx(TestDb::Fill::Demo)
 {
     recordFailures([this](const QString &m) { complain(m); });
-    m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                          [this](const QString &m) { complain(m); });
+    m_fx.open([this](const QString &m) { complain(m); });
 }
 
 ShotSession::~ShotSession()

@@ -4,12 +4,10 @@
 // from its first argument, a demo database of its own, and a data module
 // whose failures are printed and counted instead of shown in boxes.
 
-#include "datamodule2.h"
-#include "testdb.h"
+#include "datamodulefixture.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -22,7 +20,7 @@ class ShotSession
 
     const QString &out() const { return m_out; }
     QString path(const QString &file) const;
-    TDataModule2 *dm() { return m_dm.get(); }
+    TDataModule2 *dm() { return m_fx.dm(); }
     void complain(const QString &message);
     // Shows the window, lets `beforeGrab` act on it, and saves its picture.
     void shoot(QWidget *w, const QString &file, const std::function<void()> &beforeGrab = {});
@@ -35,7 +33,6 @@ class ShotSession
 
   private:
     QString m_out;
-    TestDb m_db;
     int m_failures = 0;
-    std::unique_ptr<TDataModule2> m_dm;
+    DataModuleFixture m_fx;
 };

@@ -7,25 +7,23 @@
 // one act) and Военная часть (ID 3, two acts); one more act belongs to no
 // institution, and one names a document type that does not exist.
 
-#include "datamodule2.h"
-#include "testdb.h"
+#include "datamodulefixture.h"
 
 #include <QStringList>
-#include <memory>
 
 class ActsFixture
 {
   public:
     enum class Rows { Known, NoInstitutions, Many };
 
-    explicit ActsFixture(Rows rows = Rows::Known, int many = 0) : m_db(TestDb::Fill::Empty)
+    explicit ActsFixture(Rows rows = Rows::Known, int many = 0) : m_fx(TestDb::Fill::Empty)
     {
         if (rows == Rows::Known) {
-            m_db.exec(QStringLiteral("INSERT INTO adres (ID, Лечебное_учреждение) VALUES "
-                                     "(1, 'Больница'), (2, 'Амбулатория'), (3, 'Военная часть')"));
-            m_db.exec(QStringLiteral("INSERT INTO название_документа (ID, Название_документа) VALUES "
-                                     "(1, 'Акт проверки'), (2, 'Заключение')"));
-            m_db.exec(QStringLiteral(
+            m_fx.db().exec(QStringLiteral("INSERT INTO adres (ID, Лечебное_учреждение) VALUES "
+                                          "(1, 'Больница'), (2, 'Амбулатория'), (3, 'Военная часть')"));
+            m_fx.db().exec(QStringLiteral("INSERT INTO название_документа (ID, Название_документа) VALUES "
+                                          "(1, 'Акт проверки'), (2, 'Заключение')"));
+            m_fx.db().exec(QStringLiteral(
                 "INSERT INTO акты (Код_записи, Код_части, содержание_акта, часть, примечание, дата, "
                 "Код_документа) VALUES "
                 "(1, 1, 'Проверена аптека', 'Терапия', 'Замечаний нет', '2004-03-15 00:00:00', 1), "
@@ -41,23 +39,20 @@ class ActsFixture
                             .arg(i)
                             .arg(i, 3, 10, QLatin1Char('0'));
             }
-            m_db.exec(QStringLiteral("INSERT INTO adres (ID, Лечебное_учреждение) VALUES ") +
-                      places.join(u','));
-            m_db.exec(QStringLiteral("INSERT INTO акты (Код_записи, Код_части, содержание_акта, часть, "
-                                     "примечание, дата, Код_документа) VALUES ") +
-                      acts.join(u','));
+            m_fx.db().exec(QStringLiteral("INSERT INTO adres (ID, Лечебное_учреждение) VALUES ") +
+                           places.join(u','));
+            m_fx.db().exec(QStringLiteral("INSERT INTO акты (Код_записи, Код_части, содержание_акта, часть, "
+                                          "примечание, дата, Код_документа) VALUES ") +
+                           acts.join(u','));
         }
-        m_db.advanceKeys();
-        m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                              [this](const QString &m) { m_reports << m; });
+        m_fx.db().advanceKeys();
+        m_fx.open();
     }
 
-    TestDb &db() { return m_db; }
-    TDataModule2 *dm() const { return m_dm.get(); }
-    const QStringList &reports() const { return m_reports; }
+    TestDb &db() { return m_fx.db(); }
+    TDataModule2 *dm() const { return m_fx.dm(); }
+    const QStringList &reports() const { return m_fx.reports(); }
 
   private:
-    TestDb m_db;
-    QStringList m_reports;
-    std::unique_ptr<TDataModule2> m_dm;
+    DataModuleFixture m_fx;
 };

@@ -1,13 +1,12 @@
 // The air research windows on the real data module, driver and widgets: both
 // edit the one current record of the air research table, whichever window
 // the typing, the move or the post comes from.
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "dbedit.h"
 #include "dbgrid.h"
 #include "dbmemo.h"
 #include "dbnavigator.h"
 #include "failurelog.h"
-#include "testdb.h"
 #include "tform10.h"
 #include "tform11.h"
 #include "typing.h"
@@ -73,8 +72,7 @@ class TestAirlab : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     std::unique_ptr<TForm11> m_form11;
     std::unique_ptr<TForm10> m_form10;
     QStringList m_failures;
@@ -86,28 +84,28 @@ class TestAirlab : public QObject
     {
         m_form10.reset();
         m_form11.reset();
-        m_dm.reset();
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
+        if (m_fx)
+            m_fx->close();
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Empty);
         if (withRecords) {
-            m_db->exec(
+            m_fx->db().exec(
                 QStringLiteral("INSERT INTO PDK (Код_записи, Код, Лечебное_учреждение, Дата, Заключение, "
                                "Количество_ПДК, проб_хлор, проб_хлор_отриц, проб_тоулол) VALUES "
                                "(1, 30, 'Завод', '2004-03-15 00:00:00', 'Превышение', 10, 4, 1, 6), "
                                "(2, 10, 'Фабрика', '2004-05-20 00:00:00', 'Норма', 5, 2, 0, 3), "
                                "(3, 20, 'Депо', '2004-06-01 00:00:00', 'Норма', 8, 7, 2, 0)"));
         }
-        m_db->advanceKeys();
+        m_fx->db().advanceKeys();
         m_failures.clear();
         m_reports.clear();
         recordFailuresIn(m_failures);
-        m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                              [this](const QString &m) { m_reports << m; });
-        m_form11 = std::make_unique<TForm11>(m_dm.get());
+        m_fx->open([this](const QString &m) { m_reports << m; });
+        m_form11 = std::make_unique<TForm11>(m_fx->dm());
         const WindowAccess windows{[this](const QString &name) -> QWidget * {
                                        return name == QStringLiteral("Form11") ? m_form11.get() : nullptr;
                                    },
                                    [](QWidget *w) { w->show(); }};
-        m_form10 = std::make_unique<TForm10>(m_dm.get(), windows);
+        m_form10 = std::make_unique<TForm10>(m_fx->dm(), windows);
         m_form10->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form10.get()));
     }
@@ -133,7 +131,8 @@ class TestAirlab : public QObject
 
     QVariant stored(int key, const QString &field) const
     {
-        return m_db->scalar(QStringLiteral("SELECT %1 FROM PDK WHERE Код_записи = %2").arg(field).arg(key));
+        return m_fx->db().scalar(
+            QStringLiteral("SELECT %1 FROM PDK WHERE Код_записи = %2").arg(field).arg(key));
     }
 
     // What the database holds, an empty value as empty text.
@@ -143,15 +142,14 @@ class TestAirlab : public QObject
         return v.isNull() ? QString() : v.toString();
     }
 
-    Dataset *records() const { return m_dm->ADOTable5; }
+    Dataset *records() const { return m_fx->dm()->ADOTable5; }
 
   private slots:
     void cleanup()
     {
         m_form10.reset();
         m_form11.reset();
-        m_dm.reset();
-        m_db.reset();
+        m_fx.reset();
     }
 
     void listsRecordsInCodeOrder()
@@ -387,8 +385,8 @@ class TestAirlab : public QObject
         clickNavigator(navigator(typedIn), DBNavigator::Button::Post);
         QCOMPARE(m_failures, QStringList());
         QCOMPARE(records()->state(), DatasetState::Browse);
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM PDK")).toInt(), 1);
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT %1 FROM PDK").arg(field)).toString(), typed);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT COUNT(*) FROM PDK")).toInt(), 1);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT %1 FROM PDK").arg(field)).toString(), typed);
         m_form10->DBGrid1->updateNow();
         QCOMPARE(m_form10->DBGrid1->model()->rowCount(), 1);
     }

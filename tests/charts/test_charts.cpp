@@ -1,6 +1,6 @@
 // The chart windows on a database of known cases and acts, through the real
 // ODBC driver and real widgets on the offscreen platform.
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "dbgrid.h"
 #include "errors.h"
 #include "failurelog.h"
@@ -8,7 +8,6 @@
 #include "pointchart.h"
 #include "queryrunner.h"
 #include "sqlmonitor.h"
-#include "testdb.h"
 #include "tform25.h"
 #include "tform26.h"
 #include "tform27.h"
@@ -67,8 +66,7 @@ class TestCharts : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     std::unique_ptr<TForm25> m_form25;
     std::unique_ptr<TForm26> m_form26;
     std::unique_ptr<TForm27> m_form27;
@@ -90,9 +88,9 @@ class TestCharts : public QObject
     {
         if (which == "poisonings")
             return {m_form26.get(),    m_form26->Edit1, m_form26->Edit2,    m_form26->Memo1,
-                    m_form26->Button1, m_form25.get(),  m_form25->DBChart1, m_dm->ADOQuery4};
+                    m_form26->Button1, m_form25.get(),  m_form25->DBChart1, m_fx->dm()->ADOQuery4};
         return {m_form28.get(),    m_form28->Edit1, m_form28->Edit2,    m_form28->Memo1,
-                m_form28->Button1, m_form27.get(),  m_form27->DBChart1, m_dm->ADOQuery5};
+                m_form28->Button1, m_form27.get(),  m_form27->DBChart1, m_fx->dm()->ADOQuery5};
     }
 
     void run(const Pair &p, const QString &start, const QString &end)
@@ -120,8 +118,8 @@ class TestCharts : public QObject
   private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
-        TestConnection c(*m_db);
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Empty);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         for (const char *table : {"T (Код_болезни, дата_отравления)", "акты (Код_части, дата)"}) {
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(QString::fromUtf8(table))));
@@ -142,13 +140,12 @@ class TestCharts : public QObject
         m_told.clear();
         recordFailuresIn(m_told);
         QStringList reports;
-        m_dm =
-            std::make_unique<TDataModule2>(dataSourceLogin, [&reports](const QString &m) { reports << m; });
+        m_fx->open([&reports](const QString &m) { reports << m; });
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
-        m_form25 = std::make_unique<TForm25>(m_dm.get());
-        m_form26 = std::make_unique<TForm26>(m_dm.get());
-        m_form27 = std::make_unique<TForm27>(m_dm.get());
-        m_form28 = std::make_unique<TForm28>(m_dm.get());
+        m_form25 = std::make_unique<TForm25>(m_fx->dm());
+        m_form26 = std::make_unique<TForm26>(m_fx->dm());
+        m_form27 = std::make_unique<TForm27>(m_fx->dm());
+        m_form28 = std::make_unique<TForm28>(m_fx->dm());
         m_form26->setChartWindow(m_form25.get());
         m_form28->setChartWindow(m_form27.get());
     }
@@ -159,8 +156,7 @@ class TestCharts : public QObject
         m_form27.reset();
         m_form26.reset();
         m_form25.reset();
-        m_dm.reset();
-        m_db.reset();
+        m_fx.reset();
     }
 
     void windowsAsBuilt_data()
@@ -403,8 +399,8 @@ class TestCharts : public QObject
         QFETCH(QString, which);
         const Pair p = pair(which);
         QVERIFY(p.chart->points().size() > 0);
-        m_db->exec(which == "poisonings" ? "ALTER TABLE T RENAME TO T_gone"
-                                         : "ALTER TABLE акты RENAME TO акты_gone");
+        m_fx->db().exec(which == "poisonings" ? "ALTER TABLE T RENAME TO T_gone"
+                                              : "ALTER TABLE акты RENAME TO акты_gone");
         run(p, "1/12/2004", "2/1/2004");
         QCOMPARE(m_told.size(), 1);
         QVERIFY(p.dates->isVisible());
@@ -413,8 +409,8 @@ class TestCharts : public QObject
         QCOMPARE(p.chart->points().size(), 0);
         QCOMPARE(p.memo->toPlainText(), p.query->sqlText());
         // The next successful run brings everything back.
-        m_db->exec(which == "poisonings" ? "ALTER TABLE T_gone RENAME TO T"
-                                         : "ALTER TABLE акты_gone RENAME TO акты");
+        m_fx->db().exec(which == "poisonings" ? "ALTER TABLE T_gone RENAME TO T"
+                                              : "ALTER TABLE акты_gone RENAME TO акты");
         QTest::mouseClick(p.button, Qt::LeftButton);
         QCOMPARE(m_told.size(), 1);
         QVERIFY(p.chartWindow->isVisible());
@@ -425,7 +421,7 @@ class TestCharts : public QObject
     // opens, and the query's row is left alone.
     void seriesFollowsItsQuery()
     {
-        Dataset *q = m_dm->ADOQuery5;
+        Dataset *q = m_fx->dm()->ADOQuery5;
         PointChart *chart = m_form27->DBChart1;
         QCOMPARE(chart->points().size(), 7);
         // The ranges are set while the rows are read: the cursor then is the
@@ -457,11 +453,11 @@ class TestCharts : public QObject
         QCOMPARE(grid->model()->rowCount(), 3);
         m_form25->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form25.get()));
-        m_dm->ADOTable2->moveTo(2);
+        m_fx->dm()->ADOTable2->moveTo(2);
         QTRY_COMPARE(grid->currentIndex().row(), 2);
         const QRect cell = grid->visualRect(grid->model()->index(1, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTRY_COMPARE(m_dm->ADOTable2->currentIndex(), 1);
+        QTRY_COMPARE(m_fx->dm()->ADOTable2->currentIndex(), 1);
     }
 };
 

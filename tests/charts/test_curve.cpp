@@ -1,6 +1,6 @@
 // The epidemic curve on a database of known cases, through the real ODBC
 // driver and real widgets on the offscreen platform.
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "epidemiccurve.h"
 #include "epidemiccurvewindow.h"
 #include "errors.h"
@@ -8,7 +8,6 @@
 #include "gridexport.h"
 #include "guard.h"
 #include "queryrunner.h"
-#include "testdb.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -47,13 +46,12 @@ class TestCurve : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     QStringList m_told;
 
     void insert(const QList<Case> &cases)
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO T (Код_болезни, дата_отравления) VALUES (?, ?)")));
         for (const Case &k : cases) {
@@ -64,7 +62,7 @@ class TestCurve : public QObject
     }
     void diagnoses(const QStringList &names)
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         for (const QString &n : names) {
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO diagnoz (Название) VALUES (?)")));
@@ -74,7 +72,7 @@ class TestCurve : public QObject
     }
     EpidemicCurve::Table count(const QDate &from, const QDate &to, int top)
     {
-        Connection *c = m_dm->ADOConnection1;
+        Connection *c = m_fx->dm()->ADOConnection1;
         c->ensureOpen();
         return EpidemicCurve::count(c, from, to, top);
     }
@@ -123,19 +121,17 @@ class TestCurve : public QObject
   private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Empty);
         m_told.clear();
         recordFailuresIn(m_told);
         QStringList reports;
-        m_dm =
-            std::make_unique<TDataModule2>(dataSourceLogin, [&reports](const QString &m) { reports << m; });
+        m_fx->open([&reports](const QString &m) { reports << m; });
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     }
     void cleanup()
     {
         Guard::install({});
-        m_dm.reset();
-        m_db.reset();
+        m_fx.reset();
     }
 
     // The database numbers a case's week as ISO 8601 does, at the edges of
@@ -311,7 +307,7 @@ class TestCurve : public QObject
                           QStringLiteral("%1-0%2-1%3 10:00:00").arg(1940 + i).arg(1 + i % 9).arg(i % 10)});
         cases.append({code(2), "2003-05-03 10:00:00"});
         insert(cases);
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         build(w, "5/1/2003", "6/1/2003");
         const QStringList before = w.table().weeks;
         QCOMPARE(w.table().total(), 1);
@@ -357,9 +353,9 @@ class TestCurve : public QObject
     {
         QFETCH(QString, index);
         if (!index.isEmpty()) {
-            if (m_db->isPostgres())
+            if (m_fx->db().isPostgres())
                 QSKIP("the ways of reading an SQLite file's index");
-            TestConnection c(*m_db);
+            TestConnection c(m_fx->db());
             QSqlQuery q(c.db());
             QVERIFY2(q.exec(QStringLiteral("DROP INDEX t_data_otravleniya")),
                      qPrintable(q.lastError().text()));
@@ -434,7 +430,7 @@ class TestCurve : public QObject
                 {code(1), "2004-05-04 10:00:00"},
                 {code(2), "2004-05-20 10:00:00"},
                 {code(2), "2002-05-20 10:00:00"}});
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.StartEdit->text(), QStringLiteral("1/1/2004"));
@@ -502,7 +498,7 @@ class TestCurve : public QObject
         QList<Case> cases(most, {code(1), "2004-05-05 10:00:00"});
         cases.append({code(1), "2004-05-12 10:00:00"});
         insert(cases);
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         build(w, "5/1/2004", "6/1/2004");
         QCOMPARE(w.table().total(), most + 1);
         auto *axis = qobject_cast<QValueAxis *>(w.Chart->chart()->axes(Qt::Vertical).value(0));
@@ -550,7 +546,7 @@ class TestCurve : public QObject
         QFETCH(QString, to);
         QFETCH(int, fewest);
         insert({{code(1), "2004-05-05 10:00:00"}});
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         build(w, from, to);
         QChart *chart = w.Chart->chart();
         auto *axis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
@@ -630,7 +626,7 @@ class TestCurve : public QObject
                 {code(1), "2009-01-01 10:00:00"},
                 {code(1), "2009-01-06 10:00:00"},
                 {code(2), "2009-01-06 11:00:00"}});
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         w.ByDiagnosesBox->setChecked(split);
         build(w, "12/15/2008", "1/25/2009");
         const auto series = w.Chart->chart()->series();
@@ -692,20 +688,20 @@ class TestCurve : public QObject
     // Without a case before this year the window offers the charts' period.
     void windowDefaultsWithoutCases()
     {
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.StartEdit->text(), QStringLiteral("1/1/2003"));
         QCOMPARE(w.EndEdit->text(), QStringLiteral("1/1/2004"));
         QVERIFY(m_told.isEmpty());
-        const auto [from, to] = EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2005, 6, 1));
+        const auto [from, to] = EpidemicCurve::defaultPeriod(m_fx->dm()->ADOConnection1, QDate(2005, 6, 1));
         QCOMPARE(from, QDate(2003, 1, 1));
         QCOMPARE(to, QDate(2004, 1, 1));
         insert({{code(1), "2005-03-01 00:00:00"}, {code(1), "2003-03-01 00:00:00"}});
         // The current year is not full yet.
-        QCOMPARE(EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2005, 6, 1)).first,
+        QCOMPARE(EpidemicCurve::defaultPeriod(m_fx->dm()->ADOConnection1, QDate(2005, 6, 1)).first,
                  QDate(2003, 1, 1));
-        QCOMPARE(EpidemicCurve::defaultPeriod(m_dm->ADOConnection1, QDate(2006, 1, 1)).first,
+        QCOMPARE(EpidemicCurve::defaultPeriod(m_fx->dm()->ADOConnection1, QDate(2006, 1, 1)).first,
                  QDate(2005, 1, 1));
     }
 
@@ -719,7 +715,7 @@ class TestCurve : public QObject
     void enterInADateBuilds()
     {
         QFETCH(QString, editor);
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.StartEdit->setText(QStringLiteral("12/27/2004"));
@@ -758,7 +754,7 @@ class TestCurve : public QObject
         QFETCH(QStringList, weeks);
         QFETCH(QString, refused);
         insert({{code(1), "2004-12-28 10:00:00"}, {code(1), "2005-01-05 10:00:00"}});
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.StartEdit->setText(start);
@@ -781,7 +777,7 @@ class TestCurve : public QObject
     // in (not wherever the program was started), and remembers the one chosen.
     void saveProposesTheSaveFolder()
     {
-        EpidemicCurveWindow w(m_dm->ADOConnection1);
+        EpidemicCurveWindow w(m_fx->dm()->ADOConnection1);
         build(w, QStringLiteral("12/27/2004"), QStringLiteral("1/10/2005"));
         QTemporaryDir dir;
         QStringList proposed;

@@ -1,13 +1,12 @@
 // The statement history: what the query windows record as they run on the
 // real database, and the «Журнал запросов» window over it (filter, recall
 // into the free query window, saving to a file).
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "failurelog.h"
 #include "queryrunner.h"
 #include "sqlmonitor.h"
 #include "statementhistory.h"
 #include "statementhistorywindow.h"
-#include "testdb.h"
 #include "tform14.h"
 #include "tform3.h"
 #include "tform4.h"
@@ -57,17 +56,16 @@ class TestHistory : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     QStringList m_told; // what the error display would have shown
 
-    StatementHistory *history() const { return m_dm->ADOConnection1->history(); }
+    StatementHistory *history() const { return m_fx->dm()->ADOConnection1->history(); }
 
     // Rows of T whose `field` holds `keyword`, letters of any case, counted
     // here over the values as read plainly.
     int containing(const QString &field, const QString &keyword) const
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT %1 FROM T").arg(field)))
@@ -81,19 +79,14 @@ class TestHistory : public QObject
   private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Demo);
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Demo);
         recordFailuresIn(m_told);
         QStringList reports;
-        m_dm =
-            std::make_unique<TDataModule2>(dataSourceLogin, [&reports](const QString &m) { reports << m; });
+        m_fx->open([&reports](const QString &m) { reports << m; });
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     }
 
-    void cleanupTestCase()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanupTestCase() { m_fx.reset(); }
 
     void init() { m_told.clear(); }
 
@@ -116,7 +109,7 @@ class TestHistory : public QObject
         int expected = -1;
         if (window == "Form4" || window == "Form6") {
             const bool diagnosis = window == "Form4";
-            auto *f = diagnosis ? static_cast<QWidget *>(new TForm4(m_dm.get())) : new TForm6(m_dm.get());
+            auto *f = diagnosis ? static_cast<QWidget *>(new TForm4(m_fx->dm())) : new TForm6(m_fx->dm());
             w.reset(f);
             auto *edit = f->findChild<QLineEdit *>(QStringLiteral("Edit1"));
             const QString keyword = diagnosis ? QStringLiteral("ОТРАВЛ") : QStringLiteral("ов");
@@ -124,18 +117,19 @@ class TestHistory : public QObject
             expected =
                 containing(diagnosis ? QStringLiteral("диагноз") : QStringLiteral("ФИО_больного"), keyword);
         } else if (window == "Form14") {
-            auto *f = new TForm14(m_dm.get());
+            auto *f = new TForm14(m_fx->dm());
             w.reset(f);
             f->Edit1->setText(QStringLiteral("1/1/1900"));
             f->Edit2->setText(QStringLiteral("1/1/2100"));
-            expected =
-                m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL"))
-                    .toInt();
+            expected = m_fx->db()
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL"))
+                           .toInt();
         } else {
-            auto *f = new TForm3(m_dm.get());
+            auto *f = new TForm3(m_fx->dm());
             w.reset(f);
             f->Memo1->setPlainText(QStringLiteral("SELECT *\nFROM T\nWHERE Код_записи <= 7;"));
-            expected = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE Код_записи <= 7")).toInt();
+            expected =
+                m_fx->db().scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE Код_записи <= 7")).toInt();
         }
         memo = w->findChild<SqlMonitor *>(QStringLiteral("Memo1"));
         run = w->findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -162,7 +156,7 @@ class TestHistory : public QObject
     // was shown; one refused before it ran (a bad date) is no statement run.
     void failuresAreRecorded()
     {
-        TForm3 form3(m_dm.get());
+        TForm3 form3(m_fx->dm());
         form3.Memo1->setPlainText(QStringLiteral("SELECT * FROM НетТакойТаблицы"));
         const qsizetype before = history()->entries().size();
         QTest::mouseClick(form3.Button1, Qt::LeftButton);
@@ -174,7 +168,7 @@ class TestHistory : public QObject
         QVERIFY(!r.rows.has_value());
         QCOMPARE(r.error, m_told.first());
 
-        TForm14 form14(m_dm.get());
+        TForm14 form14(m_fx->dm());
         form14.Edit1->setText(QStringLiteral("13/1/2004"));
         QTest::mouseClick(form14.Button1, Qt::LeftButton);
         QCOMPARE(m_told.size(), 2);
@@ -248,8 +242,8 @@ class TestHistory : public QObject
     // recorded again.
     void recallIntoFreeQuery()
     {
-        TForm3 form3(m_dm.get());
-        TForm4 form4(m_dm.get());
+        TForm3 form3(m_fx->dm());
+        TForm4 form4(m_fx->dm());
         StatementHistoryWindow w(history());
         w.show();
         QVERIFY(!w.RecallButton->isEnabled());
@@ -380,7 +374,7 @@ class TestHistory : public QObject
         {
             // Run on the real database; the entry, as recorded, is taken
             // into a history of its own, so the journal holds it alone.
-            TForm3 form3(m_dm.get());
+            TForm3 form3(m_fx->dm());
             form3.Memo1->setPlainText(statement);
             const qsizetype before = history()->entries().size();
             QTest::mouseClick(form3.Button1, Qt::LeftButton);
@@ -454,7 +448,7 @@ class TestHistory : public QObject
         const QStringList cwdBefore = filesUnder(QDir::currentPath());
 
         {
-            TForm3 form3(m_dm.get());
+            TForm3 form3(m_fx->dm());
             StatementHistoryWindow w(history());
             w.setFreeQueryWindow(&form3);
             w.setFileNameQuestion([](QWidget *, const QString &, const QString &, const QString &, bool) {

@@ -5,13 +5,12 @@
 // plainly, and the register compared with itself after every search.
 //
 // The seed is printed; TOXBASE_TEST_SEED=<seed> repeats a run.
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "errors.h"
 #include "failurelog.h"
 #include "guard.h"
 #include "queryrunner.h"
 #include "sqlmonitor.h"
-#include "testdb.h"
 #include "tform4.h"
 #include "tform6.h"
 #include "tform7.h"
@@ -143,8 +142,7 @@ class TestKeywords : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     QStringList m_told;
     QRandomGenerator m_rng;
 
@@ -203,7 +201,7 @@ class TestKeywords : public QObject
 
     std::vector<Case> readCases() const
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT Код_записи, диагноз, ФИО_больного, часть FROM T")))
@@ -223,8 +221,7 @@ class TestKeywords : public QObject
     void cleanup()
     {
         Guard::install({});
-        m_dm.reset();
-        m_db.reset();
+        m_fx.reset();
     }
 
     void randomKeywordsMatchAnIndependentCount()
@@ -234,10 +231,10 @@ class TestKeywords : public QObject
         qInfo("seed %u (TOXBASE_TEST_SEED=%u repeats this run)", seed, seed);
         m_rng.seed(seed);
 
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Empty);
-        const bool sqlite = !m_db->isPostgres();
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Empty);
+        const bool sqlite = !m_fx->db().isPostgres();
         {
-            TestConnection c(*m_db);
+            TestConnection c(m_fx->db());
             QSqlQuery q(c.db());
             q.prepare(QStringLiteral("INSERT INTO T (диагноз, ФИО_больного, часть) VALUES (?, ?, ?)"));
             for (int r = 0; r < RegisterRows; ++r) {
@@ -250,7 +247,7 @@ class TestKeywords : public QObject
         const std::vector<Case> cases = readCases();
         QCOMPARE(int(cases.size()), RegisterRows);
         // Every value of every row, as found before any search.
-        TestConnection reader(*m_db);
+        TestConnection reader(m_fx->db());
         auto dump = [&reader] {
             QSqlQuery q(reader.db());
             q.setForwardOnly(true);
@@ -268,11 +265,11 @@ class TestKeywords : public QObject
         const QStringList registerAsFound = dump();
 
         recordFailuresIn(m_told);
-        m_dm = std::make_unique<TDataModule2>(dataSourceLogin, [this](const QString &m) { m_told << m; });
+        m_fx->open([this](const QString &m) { m_told << m; });
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-        TForm4 f4(m_dm.get());
-        TForm6 f6(m_dm.get());
-        TForm7 f7(m_dm.get());
+        TForm4 f4(m_fx->dm());
+        TForm6 f6(m_fx->dm());
+        TForm7 f7(m_fx->dm());
         struct Window {
             QLineEdit *edit;
             QPlainTextEdit *memo;
@@ -281,7 +278,7 @@ class TestKeywords : public QObject
         const Window windows[] = {{f4.Edit1, f4.Memo1, f4.Button1},
                                   {f6.Edit1, f6.Memo1, f6.Button1},
                                   {f7.Edit1, f7.Memo1, f7.Button1}};
-        Dataset *result = m_dm->ADOQuery1;
+        Dataset *result = m_fx->dm()->ADOQuery1;
 
         const QString high(QChar(0xD800 + m_rng.bounded(0x400)));
         QStringList keywords = {

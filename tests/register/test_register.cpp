@@ -1,13 +1,12 @@
 // The query runner and the register's query windows on the demo database,
 // through the real ODBC driver and real widgets on the offscreen platform.
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "dbgrid.h"
 #include "errors.h"
 #include "failurelog.h"
 #include "guard.h"
 #include "queryrunner.h"
 #include "sqlmonitor.h"
-#include "testdb.h"
 #include "tform14.h"
 #include "tform3.h"
 #include "tform4.h"
@@ -83,12 +82,11 @@ class TestRegister : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    std::unique_ptr<DataModuleFixture> m_fx;
     QStringList m_reports;
     QStringList m_told; // what the error display would have shown
 
-    int count(const QString &sql) const { return m_db->scalar(sql).toInt(); }
+    int count(const QString &sql) const { return m_fx->db().scalar(sql).toInt(); }
 
     static bool onPostgres() { return TestDb::chosenBackend() == TestDb::Backend::PostgreSQL; }
     // `value LIKE pattern` of the independent queries, with the meaning the
@@ -117,7 +115,7 @@ class TestRegister : public QObject
     // our own quoting is involved.
     int likeCount(const QString &field, const QString &keyword)
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE ") + like(field, QStringLiteral("?")));
         q.addBindValue(u'%' + keyword + u'%');
@@ -129,7 +127,7 @@ class TestRegister : public QObject
     // Rows holding the keyword as plain text, case folded, without LIKE.
     int containsCount(const QString &field, const QString &keyword)
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE ") +
                   contains(QStringLiteral("lower(%1)").arg(field), QStringLiteral("lower(?)")));
@@ -143,7 +141,7 @@ class TestRegister : public QObject
     // a connection of its own: what no search may change.
     QStringList registerRows() const
     {
-        TestConnection c(*m_db);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT * FROM T ORDER BY Код_записи")))
@@ -165,13 +163,13 @@ class TestRegister : public QObject
         m_reports.clear();
         m_told.clear();
         recordFailuresIn(m_told);
-        m_dm = std::make_unique<TDataModule2>(dataSourceLogin, [this](const QString &m) { m_reports << m; });
+        m_fx->open([this](const QString &m) { m_reports << m; });
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(u'\n')));
     }
 
     std::unique_ptr<QWidget> makeForm(const QString &name)
     {
-        TDataModule2 *dm = m_dm.get();
+        TDataModule2 *dm = m_fx->dm();
         if (name == "Form3")
             return std::make_unique<TForm3>(dm);
         if (name == "Form4")
@@ -226,8 +224,8 @@ class TestRegister : public QObject
   private slots:
     void init()
     {
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Demo);
-        TestConnection c(*m_db);
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Demo);
+        TestConnection c(m_fx->db());
         QSqlQuery q(c.db());
         q.prepare(QStringLiteral(
             "INSERT INTO T (ФИО_больного, дата_отравления, диагноз, часть) VALUES (?, ?, ?, ?)"));
@@ -246,8 +244,7 @@ class TestRegister : public QObject
     void cleanup()
     {
         Guard::install({});
-        m_dm.reset();
-        m_db.reset();
+        m_fx.reset();
     }
 
     // ---- the statement templates
@@ -285,7 +282,8 @@ class TestRegister : public QObject
     void templateFollowsInitialStatement()
     {
         // The chart query starts with the same template text (plus its trailing blank).
-        QCOMPARE(PoisoningDateRangeStatement("1/1/2003", "1/1/2004") + u' ', m_dm->ADOQuery4->sqlText());
+        QCOMPARE(PoisoningDateRangeStatement("1/1/2003", "1/1/2004") + u' ',
+                 m_fx->dm()->ADOQuery4->sqlText());
     }
 
     // ---- typed dates
@@ -469,8 +467,8 @@ class TestRegister : public QObject
                 QTest::mouseClick(button, Qt::LeftButton);
                 QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
                 monitors << memo->toPlainText();
-                QCOMPARE(m_dm->ADOQuery1->sqlText(), monitors.last());
-                rows << m_dm->ADOQuery1->recordCount();
+                QCOMPARE(m_fx->dm()->ADOQuery1->sqlText(), monitors.last());
+                rows << m_fx->dm()->ADOQuery1->recordCount();
             }
             QCOMPARE(monitors[1], monitors[0]);
             QCOMPARE(monitors[0], PoisoningDateRangeStatement(slashStart, slashEnd));
@@ -497,21 +495,21 @@ class TestRegister : public QObject
         QFETCH(QString, which);
         QPlainTextEdit memo;
         const QString before = KeywordStatement("диагноз", "грибы");
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, before);
-        m_dm->ADOQuery1->next();
-        const int rows = m_dm->ADOQuery1->recordCount();
-        const int at = m_dm->ADOQuery1->currentIndex();
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, before);
+        m_fx->dm()->ADOQuery1->next();
+        const int rows = m_fx->dm()->ADOQuery1->recordCount();
+        const int at = m_fx->dm()->ADOQuery1->currentIndex();
         try {
-            RunThroughMonitor(&memo, m_dm->ADOQuery1, PoisoningDateRangeStatement(start, end));
+            RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, PoisoningDateRangeStatement(start, end));
             QFAIL("the date was accepted");
         } catch (const InvalidDateError &e) {
             QCOMPARE(e.which(), which);
         }
         QCOMPARE(memo.toPlainText(), before);
-        QVERIFY(m_dm->ADOQuery1->isActive());
-        QCOMPARE(m_dm->ADOQuery1->sqlText(), before);
-        QCOMPARE(m_dm->ADOQuery1->recordCount(), rows);
-        QCOMPARE(m_dm->ADOQuery1->currentIndex(), at);
+        QVERIFY(m_fx->dm()->ADOQuery1->isActive());
+        QCOMPARE(m_fx->dm()->ADOQuery1->sqlText(), before);
+        QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), rows);
+        QCOMPARE(m_fx->dm()->ADOQuery1->currentIndex(), at);
     }
 
     // ---- strict bounds
@@ -571,8 +569,8 @@ class TestRegister : public QObject
         QFETCH(QStringList, out);
         QPlainTextEdit memo;
         const QString statement = PoisoningDateRangeStatement(start, end);
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
-        Dataset *q = m_dm->ADOQuery1;
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
+        Dataset *q = m_fx->dm()->ADOQuery1;
         QCOMPARE(memo.toPlainText(), statement);
         QCOMPARE(q->sql(), QStringList{statement});
         QCOMPARE(q->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM T WHERE дата_отравления > '%1' "
@@ -638,8 +636,8 @@ class TestRegister : public QObject
         const int total = count("SELECT COUNT(*) FROM T");
         QPlainTextEdit memo;
         const QString statement = KeywordStatement(field, keyword);
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
-        Dataset *q = m_dm->ADOQuery1;
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
+        Dataset *q = m_fx->dm()->ADOQuery1;
         QCOMPARE(QueryRunner::monitorText(&memo), statement);
         QCOMPARE(q->sql(), QStringList{statement});
         QVERIFY(q->isActive());
@@ -690,19 +688,19 @@ class TestRegister : public QObject
         const QString statement = KeywordStatement("ФИО_больного", keyword);
         bool failed = false;
         try {
-            RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
+            RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
         } catch (const TbError &) {
             failed = true;
         }
         QCOMPARE(failed, !runs);
         if (runs) {
             QCOMPARE(QueryRunner::monitorText(&memo), statement);
-            QCOMPARE(m_dm->ADOQuery1->sqlText(), statement);
-            QCOMPARE(m_dm->ADOQuery1->recordCount(), likeCount("ФИО_больного", keyword));
+            QCOMPARE(m_fx->dm()->ADOQuery1->sqlText(), statement);
+            QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), likeCount("ФИО_больного", keyword));
         } else {
             QCOMPARE(memo.toPlainText(), QString("SQL- монитор"));
-            QVERIFY(m_dm->ADOQuery1->isActive());
-            QCOMPARE(m_dm->ADOQuery1->sql().size(), 3);
+            QVERIFY(m_fx->dm()->ADOQuery1->isActive());
+            QCOMPARE(m_fx->dm()->ADOQuery1->sql().size(), 3);
         }
     }
 
@@ -745,7 +743,7 @@ class TestRegister : public QObject
         if (auto *f3 = qobject_cast<TForm3 *>(w.get())) {
             QTest::mouseClick(f3->Button1, Qt::LeftButton);
             QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-            QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
+            QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{statement});
             QCOMPARE(f3->Edit1->text(), QString::number(count("SELECT COUNT(*) FROM adres")));
         }
     }
@@ -779,7 +777,7 @@ class TestRegister : public QObject
             QPlainTextEdit memo;
             memo.setPlainText("SQL- монитор");
             try {
-                RunThroughMonitor(&memo, m_dm->ADOQuery1, KeywordStatement("ФИО_больного", QChar(c)));
+                RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, KeywordStatement("ФИО_больного", QChar(c)));
                 QFAIL(qPrintable(QStringLiteral("U+%1 ran").arg(uint(c), 4, 16, QLatin1Char('0'))));
             } catch (const TbError &e) {
                 message = e.message();
@@ -830,13 +828,13 @@ class TestRegister : public QObject
         QFETCH(QString, named);
         const bool refused = onPostgres() ? refusedOnPostgres : refusedOnSqlite;
         const QStringList before = registerRows();
-        TForm4 f(m_dm.get());
+        TForm4 f(m_fx->dm());
         f.show();
         f.Edit1->setText(keyword);
         QCOMPARE(f.Edit1->text(), keyword);
         const QString shown = f.Memo1->toPlainText();
-        const QStringList ran = m_dm->ADOQuery1->sql();
-        const int rows = m_dm->ADOQuery1->recordCount();
+        const QStringList ran = m_fx->dm()->ADOQuery1->sql();
+        const int rows = m_fx->dm()->ADOQuery1->recordCount();
         QTest::mouseClick(f.Button1, Qt::LeftButton);
         QCOMPARE(registerRows(), before);
         if (refused) {
@@ -845,13 +843,13 @@ class TestRegister : public QObject
             QVERIFY(m_told[0].endsWith("запрос не выполнен"));
             // Refused before anything changed.
             QCOMPARE(f.Memo1->toPlainText(), shown);
-            QVERIFY(m_dm->ADOQuery1->isActive());
-            QCOMPARE(m_dm->ADOQuery1->sql(), ran);
-            QCOMPARE(m_dm->ADOQuery1->recordCount(), rows);
+            QVERIFY(m_fx->dm()->ADOQuery1->isActive());
+            QCOMPARE(m_fx->dm()->ADOQuery1->sql(), ran);
+            QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), rows);
         } else {
             QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
             QCOMPARE(f.Memo1->toPlainText(), KeywordStatement("диагноз", keyword));
-            QCOMPARE(m_dm->ADOQuery1->recordCount(), likeCount("диагноз", keyword));
+            QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), likeCount("диагноз", keyword));
         }
     }
 
@@ -859,12 +857,12 @@ class TestRegister : public QObject
     {
         QPlainTextEdit memo;
         const QString statement = KeywordStatement("диагноз", "ртуть");
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
         memo.setPlainText("SELECT * FROM adres");
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
         QCOMPARE(memo.toPlainText(), statement);
-        QCOMPARE(m_dm->ADOQuery1->fieldIndex("Лечебное_учреждение"), -1);
-        QCOMPARE(m_dm->ADOQuery1->recordCount(), likeCount("диагноз", "ртуть"));
+        QCOMPARE(m_fx->dm()->ADOQuery1->fieldIndex("Лечебное_учреждение"), -1);
+        QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), likeCount("диагноз", "ртуть"));
     }
 
     void runsMonitorTextAsOneItem()
@@ -872,9 +870,10 @@ class TestRegister : public QObject
         // Without a statement the monitor's own lines run, joined by line breaks.
         QPlainTextEdit memo;
         memo.setPlainText("SELECT adres.*\nFROM adres\nWHERE adres.ID > 1;");
-        RunThroughMonitor(&memo, m_dm->ADOQuery1);
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{"SELECT adres.*\nFROM adres\nWHERE adres.ID > 1;"});
-        QCOMPARE(m_dm->ADOQuery1->recordCount(), count("SELECT COUNT(*) FROM adres WHERE ID > 1"));
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1);
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(),
+                 QStringList{"SELECT adres.*\nFROM adres\nWHERE adres.ID > 1;"});
+        QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), count("SELECT COUNT(*) FROM adres WHERE ID > 1"));
         QCOMPARE(memo.toPlainText(), QString("SELECT adres.*\nFROM adres\nWHERE adres.ID > 1;"));
     }
 
@@ -900,8 +899,8 @@ class TestRegister : public QObject
         QFETCH(QString, statement);
         QFETCH(QString, independent);
         QPlainTextEdit memo;
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, statement);
-        Dataset *q = m_dm->ADOQuery1;
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, statement);
+        Dataset *q = m_fx->dm()->ADOQuery1;
         const int expected = count(independent);
         QCOMPARE(CountRows(q), QString::number(expected));
         QVERIFY(q->eof());
@@ -926,21 +925,21 @@ class TestRegister : public QObject
         QFETCH(QString, bad);
         QPlainTextEdit memo;
         try {
-            RunThroughMonitor(&memo, m_dm->ADOQuery1, bad);
+            RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, bad);
             QFAIL("the statement ran");
         } catch (const TbError &e) {
             QVERIFY(!e.message().isEmpty());
         }
         QCOMPARE(memo.toPlainText(), bad);
-        QVERIFY(!m_dm->ADOQuery1->isActive());
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{bad});
+        QVERIFY(!m_fx->dm()->ADOQuery1->isActive());
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{bad});
 
         const QString good = KeywordStatement("диагноз", "грибы");
-        RunThroughMonitor(&memo, m_dm->ADOQuery1, good);
-        QVERIFY(m_dm->ADOQuery1->isActive());
+        RunThroughMonitor(&memo, m_fx->dm()->ADOQuery1, good);
+        QVERIFY(m_fx->dm()->ADOQuery1->isActive());
         QCOMPARE(memo.toPlainText(), good);
-        QCOMPARE(m_dm->ADOQuery1->recordCount(), likeCount("диагноз", "грибы"));
-        QVERIFY(m_dm->ADOQuery1->recordCount() > 0);
+        QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), likeCount("диагноз", "грибы"));
+        QVERIFY(m_fx->dm()->ADOQuery1->recordCount() > 0);
     }
 
     // ---- the windows
@@ -1018,7 +1017,7 @@ class TestRegister : public QObject
 
         auto *grid = w->findChild<DBGrid *>("DBGrid1");
         QVERIFY(grid);
-        QCOMPARE(grid->dataSource(), m_dm->DataSource2);
+        QCOMPARE(grid->dataSource(), m_fx->dm()->DataSource2);
         QVERIFY(!grid->accessibleName().isEmpty());
         QVERIFY(w->findChild<QPlainTextEdit *>("Memo1"));
         QVERIFY(!w->findChild<QPlainTextEdit *>("Memo1")->accessibleName().isEmpty());
@@ -1167,11 +1166,11 @@ class TestRegister : public QObject
         const QString statement = field.isEmpty() ? PoisoningDateRangeStatement("1/12/1977", "1/12/2004")
                                                   : KeywordStatement(field, keyword);
         QCOMPARE(memo->toPlainText(), statement);
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{statement});
         auto *grid = w->findChild<DBGrid *>("DBGrid1");
         QCOMPARE(grid->model()->rowCount(), expected);
         QCOMPARE(grid->model()->columnCount(), count(columnCount("T")));
-        QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected ? 0 : -1);
+        QCOMPARE(m_fx->dm()->ADOQuery1->currentIndex(), expected ? 0 : -1);
         QVERIFY(w->isVisible());
         QCOMPARE(count("SELECT COUNT(*) FROM T"), total);
     }
@@ -1285,7 +1284,7 @@ class TestRegister : public QObject
         int column = -1;
         if (grid) {
             // The grid is scrolled away from the field's column beforehand.
-            column = m_dm->ADOQuery1->requireField(field);
+            column = m_fx->dm()->ADOQuery1->requireField(field);
             grid->updateNow();
             QScrollBar *bar = grid->horizontalScrollBar();
             bar->setValue(bar->maximum());
@@ -1296,7 +1295,7 @@ class TestRegister : public QObject
 
         QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-        QCOMPARE(m_dm->ADOQuery1->recordCount(), expected);
+        QCOMPARE(m_fx->dm()->ADOQuery1->recordCount(), expected);
         QCOMPARE(found->text(), QStringLiteral("Найдено записей: %1").arg(expected));
         QVERIFY(found->isVisible());
         QVERIFY2(found->width() >= found->sizeHint().width(), "the count is cut");
@@ -1309,14 +1308,14 @@ class TestRegister : public QObject
                                                                 .arg(grid->columnWidth(column))
                                                                 .arg(grid->viewport()->width())));
             // The grid still stands on the result's first row.
-            QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected ? 0 : -1);
+            QCOMPARE(m_fx->dm()->ADOQuery1->currentIndex(), expected ? 0 : -1);
             if (expected)
                 QCOMPARE(grid->currentIndex(), grid->model()->index(0, column));
         }
 
         // A run that fails leaves no count of the earlier one.
         {
-            TestConnection c(*m_db);
+            TestConnection c(m_fx->db());
             QSqlQuery q(c.db());
             QVERIFY(q.exec(QStringLiteral("ALTER TABLE T RENAME TO T_прежняя")));
         }
@@ -1324,7 +1323,7 @@ class TestRegister : public QObject
         QCOMPARE(m_told.size(), 1);
         QCOMPARE(found->text(), QString());
         {
-            TestConnection c(*m_db);
+            TestConnection c(m_fx->db());
             QSqlQuery q(c.db());
             QVERIFY(q.exec(QStringLiteral("ALTER TABLE T_прежняя RENAME TO T")));
         }
@@ -1354,13 +1353,13 @@ class TestRegister : public QObject
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QString, which);
-        TForm5 f(m_dm.get());
+        TForm5 f(m_fx->dm());
         f.show();
         QTest::mouseClick(f.Button1, Qt::LeftButton);
         const QString ran = f.Memo1->toPlainText();
-        m_dm->ADOQuery1->next();
+        m_fx->dm()->ADOQuery1->next();
         const int rows = f.DBGrid1->model()->rowCount();
-        const int at = m_dm->ADOQuery1->currentIndex();
+        const int at = m_fx->dm()->ADOQuery1->currentIndex();
         f.Edit1->setText(start);
         f.Edit2->setText(end);
         QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -1370,9 +1369,9 @@ class TestRegister : public QObject
         QVERIFY(m_told[0].contains("ММ/ДД/ГГГГ (12/01/2026) или ДД.ММ.ГГГГ (01.12.2026)"));
         QCOMPARE(f.Memo1->toPlainText(), ran);
         // The count of the search that did run stays with its result.
-        QCOMPARE(m_dm->ADOQuery1->sqlText(), ran);
+        QCOMPARE(m_fx->dm()->ADOQuery1->sqlText(), ran);
         QCOMPARE(f.DBGrid1->model()->rowCount(), rows);
-        QCOMPARE(m_dm->ADOQuery1->currentIndex(), at);
+        QCOMPARE(m_fx->dm()->ADOQuery1->currentIndex(), at);
         QCOMPARE(f.Edit1->text(), start); // the typed text stays for correction
         QLabel *found = foundLabel(&f);
         QVERIFY(found);
@@ -1381,14 +1380,14 @@ class TestRegister : public QObject
 
     void form5StartAfterEndShowsNothing()
     {
-        TForm5 f(m_dm.get());
+        TForm5 f(m_fx->dm());
         f.show();
         f.Edit1->setText("1/12/2004");
         f.Edit2->setText("1/12/1977");
         QTest::mouseClick(f.Button1, Qt::LeftButton);
         QVERIFY(m_told.isEmpty());
         QCOMPARE(f.Memo1->toPlainText(), PoisoningDateRangeStatement("1/12/2004", "1/12/1977"));
-        QVERIFY(m_dm->ADOQuery1->isActive());
+        QVERIFY(m_fx->dm()->ADOQuery1->isActive());
         QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
     }
 
@@ -1430,8 +1429,8 @@ class TestRegister : public QObject
 
     void monitorKeptWhileHidden()
     {
-        TForm6 f6(m_dm.get());
-        TForm7 f7(m_dm.get());
+        TForm6 f6(m_fx->dm());
+        TForm7 f7(m_fx->dm());
         f6.show();
         f6.Edit1->setText("О'Нил");
         QTest::mouseClick(f6.Button1, Qt::LeftButton);
@@ -1455,7 +1454,7 @@ class TestRegister : public QObject
 
     void form3RunsTheInitialStatement()
     {
-        TForm3 f(m_dm.get());
+        TForm3 f(m_fx->dm());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -1464,11 +1463,11 @@ class TestRegister : public QObject
                                    "AND дата_отравления < '2004-01-12 00:00:00'");
         QVERIFY(expected > 0);
         QCOMPARE(f.Edit1->text(), QString::number(expected));
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{TForm3::InitialStatement});
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{TForm3::InitialStatement});
         QCOMPARE(f.DBGrid1->model()->columnCount(), 1);
         QCOMPARE(f.DBGrid1->model()->rowCount(), expected);
         // The count walked to the end: the grid stands on the last row.
-        QCOMPARE(m_dm->ADOQuery1->currentIndex(), expected - 1);
+        QCOMPARE(m_fx->dm()->ADOQuery1->currentIndex(), expected - 1);
         QTRY_COMPARE(f.DBGrid1->currentIndex().row(), expected - 1);
         QCOMPARE(f.Memo1->toPlainText(), TForm3::InitialStatement);
     }
@@ -1492,12 +1491,12 @@ class TestRegister : public QObject
     {
         QFETCH(QString, statement);
         QFETCH(QString, independent);
-        TForm3 f(m_dm.get());
+        TForm3 f(m_fx->dm());
         f.show();
         f.Memo1->setPlainText(statement);
         QTest::mouseClick(f.Button1, Qt::LeftButton);
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{statement});
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{statement});
         QCOMPARE(f.Edit1->text(), QString::number(count(independent)));
         QCOMPARE(f.DBGrid1->model()->rowCount(), count(independent));
         // Again: the same statement runs and counts again.
@@ -1516,8 +1515,8 @@ class TestRegister : public QObject
     void form3FailureAndRecovery()
     {
         QFETCH(QString, bad);
-        TForm3 f(m_dm.get());
-        TForm4 f4(m_dm.get());
+        TForm3 f(m_fx->dm());
+        TForm4 f4(m_fx->dm());
         f.show();
         f.Memo1->setPlainText("SELECT * FROM adres");
         QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -1529,8 +1528,8 @@ class TestRegister : public QObject
         QCOMPARE(m_told.size(), 1);
         QVERIFY(!m_told[0].isEmpty());
         QCOMPARE(f.Memo1->toPlainText(), bad);
-        QVERIFY(!m_dm->ADOQuery1->isActive());
-        QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{bad});
+        QVERIFY(!m_fx->dm()->ADOQuery1->isActive());
+        QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{bad});
         QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(f4.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(f.Edit1->text(), counted);
@@ -1540,7 +1539,7 @@ class TestRegister : public QObject
         f4.show();
         QTest::mouseClick(f4.Button1, Qt::LeftButton);
         QCOMPARE(m_told.size(), 1);
-        QVERIFY(m_dm->ADOQuery1->isActive());
+        QVERIFY(m_fx->dm()->ADOQuery1->isActive());
         QCOMPARE(f.DBGrid1->model()->rowCount(), likeCount("диагноз", "алкоголь"));
         QCOMPARE(f.Memo1->toPlainText(), bad); // each monitor keeps its own last statement
         // And so does the extended query's own.
@@ -1571,7 +1570,7 @@ class TestRegister : public QObject
         QFETCH(QString, check);
         QFETCH(QString, afterwards);
         const int before = count(check);
-        TForm3 f(m_dm.get());
+        TForm3 f(m_fx->dm());
         f.show();
         f.Edit1->setText("было");
         f.Memo1->setPlainText(change);
@@ -1579,7 +1578,7 @@ class TestRegister : public QObject
         QCOMPARE(m_told, QStringList{"ADOQuery1: CommandText does not return a result set"});
         QVERIFY(count(check) != before); // the change stays
         QCOMPARE(f.Edit1->text(), QString("было"));
-        QVERIFY(!m_dm->ADOQuery1->isActive());
+        QVERIFY(!m_fx->dm()->ADOQuery1->isActive());
         QCOMPARE(f.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(f.Memo1->toPlainText(), change);
 
@@ -1596,15 +1595,15 @@ class TestRegister : public QObject
     {
         const QString check = "SELECT COUNT(*) FROM adres WHERE Лечебное_учреждение = 'Разовая'";
         QCOMPARE(count(check), 0);
-        TForm3 f(m_dm.get());
+        TForm3 f(m_fx->dm());
         f.show();
-        f.Memo1->setPlainText(
-            "INSERT INTO adres (Лечебное_учреждение) VALUES ('Разовая')\nRETURNING ID, " +
-            QString(m_db->isPostgres() ? "repeat('Ж', 5000)" : "replace(hex(zeroblob(5000)), '00', 'Ж')") +
-            " AS длинный");
+        f.Memo1->setPlainText("INSERT INTO adres (Лечебное_учреждение) VALUES ('Разовая')\nRETURNING ID, " +
+                              QString(m_fx->db().isPostgres() ? "repeat('Ж', 5000)"
+                                                              : "replace(hex(zeroblob(5000)), '00', 'Ж')") +
+                              " AS длинный");
         QTest::mouseClick(f.Button1, Qt::LeftButton);
         QCOMPARE(count(check), 1);
-        if (!m_db->isPostgres()) {
+        if (!m_fx->db().isPostgres()) {
             // The SQLite ODBC driver hands back no rows for RETURNING.
             QCOMPARE(m_told, QStringList{"ADOQuery1: CommandText does not return a result set"});
             return;
@@ -1612,7 +1611,7 @@ class TestRegister : public QObject
         QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u'\n')));
         QCOMPARE(f.Edit1->text(), QString("1"));
         QCOMPARE(f.DBGrid1->model()->rowCount(), 1);
-        QCOMPARE(m_dm->ADOQuery1->value("длинный").toString(), QString(5000, QChar(u'Ж')));
+        QCOMPARE(m_fx->dm()->ADOQuery1->value("длинный").toString(), QString(5000, QChar(u'Ж')));
     }
 
     // The extended query runs the user's own statement, but only as shown:
@@ -1638,7 +1637,7 @@ class TestRegister : public QObject
         QFETCH(bool, refusedOnPostgres);
         const bool refused = onPostgres() ? refusedOnPostgres : refusedOnSqlite;
         const QStringList before = registerRows();
-        TForm3 f(m_dm.get());
+        TForm3 f(m_fx->dm());
         f.show();
         f.Memo1->setPlainText("SELECT * FROM adres");
         QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -1651,8 +1650,8 @@ class TestRegister : public QObject
         QCOMPARE(f.Edit1->text(), counted);
         if (refused) {
             QVERIFY2(m_told[0].endsWith("запрос не выполнен"), qPrintable(m_told[0]));
-            QVERIFY(m_dm->ADOQuery1->isActive());
-            QCOMPARE(m_dm->ADOQuery1->sql(), QStringList{"SELECT * FROM adres"});
+            QVERIFY(m_fx->dm()->ADOQuery1->isActive());
+            QCOMPARE(m_fx->dm()->ADOQuery1->sql(), QStringList{"SELECT * FROM adres"});
             QCOMPARE(f.DBGrid1->model()->rowCount(), count("SELECT COUNT(*) FROM adres"));
         } else {
             QCOMPARE(m_told[0], QString("ADOQuery1: CommandText does not return a result set"));
@@ -1661,13 +1660,12 @@ class TestRegister : public QObject
 
     void countOverALargeRegister()
     {
-        m_dm.reset();
-        m_db.reset();
-        m_db = std::make_unique<TestDb>(TestDb::Fill::Cases, 50000);
+        m_fx.reset();
+        m_fx = std::make_unique<DataModuleFixture>(TestDb::Fill::Cases, 50000);
         makeModule();
         const int rows = count("SELECT COUNT(*) FROM T");
-        TForm3 f(m_dm.get());
-        TForm4 f4(m_dm.get());
+        TForm3 f(m_fx->dm());
+        TForm4 f4(m_fx->dm());
         f.show();
         f4.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f) && QTest::qWaitForWindowExposed(&f4));
@@ -1690,7 +1688,7 @@ class TestRegister : public QObject
         paints.count = paints4.count = 0;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(CountRows(m_dm->ADOQuery1), QString::number(rows));
+        QCOMPARE(CountRows(m_fx->dm()->ADOQuery1), QString::number(rows));
         const qint64 ms = timer.elapsed();
         QCOMPARE(paints.count + paints4.count, 0);
         QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));

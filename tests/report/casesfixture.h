@@ -3,12 +3,10 @@
 // A database holding exactly `n` known poisoning cases and the real data
 // module over it, for the period report's tests.
 
-#include "datamodule2.h"
-#include "testdb.h"
+#include "datamodulefixture.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <memory>
 
 struct CaseRow {
     QDateTime poisoned;
@@ -19,7 +17,7 @@ struct CaseRow {
 class CasesFixture
 {
   public:
-    explicit CasesFixture(int cases) : m_db(TestDb::Fill::Empty)
+    explicit CasesFixture(int cases) : m_fx(TestDb::Fill::Empty)
     {
         for (int i = 0; i < cases; ++i)
             m_rows.push_back({QDateTime(QDate(2003, 1, 1).addDays(i * 3), QTime(0, 0)),
@@ -31,19 +29,18 @@ class CasesFixture
                 values << QStringLiteral("(1, '%1', '%2', '%3', 'Пациент')")
                               .arg(r.unit, r.poisoned.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                    r.diagnosis);
-            m_db.exec(
+            m_fx.db().exec(
                 QStringLiteral("INSERT INTO T (Код_болезни, часть, дата_отравления, диагноз, ФИО_больного) "
                                "VALUES ") +
                 values.join(u','));
         }
-        m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                              [this](const QString &m) { m_reports << m; });
+        m_fx.open();
     }
 
-    TestDb &db() { return m_db; }
-    TDataModule2 *dm() const { return m_dm.get(); }
+    TestDb &db() { return m_fx.db(); }
+    TDataModule2 *dm() const { return m_fx.dm(); }
     const std::vector<CaseRow> &rows() const { return m_rows; }
-    const QStringList &reports() const { return m_reports; }
+    const QStringList &reports() const { return m_fx.reports(); }
 
     // The detail line of case i as the report prints it: the display texts.
     QStringList line(int i) const
@@ -53,8 +50,6 @@ class CasesFixture
     }
 
   private:
-    TestDb m_db;
+    DataModuleFixture m_fx;
     std::vector<CaseRow> m_rows;
-    QStringList m_reports;
-    std::unique_ptr<TDataModule2> m_dm;
 };

@@ -4,11 +4,10 @@
 // module over it, and the warehouse windows made in their start-up order.
 // Failures that reach the guard are recorded instead of shown.
 
-#include "datamodule2.h"
+#include "datamodulefixture.h"
 #include "errors.h"
 #include "failurelog.h"
 #include "guard.h"
-#include "testdb.h"
 #include "tform15.h"
 #include "tform16.h"
 #include "tform17.h"
@@ -31,7 +30,7 @@ struct ItemRow {
 class WarehouseFixture
 {
   public:
-    explicit WarehouseFixture(const std::vector<ItemRow> &items = {}) : m_db(TestDb::Fill::Empty)
+    explicit WarehouseFixture(const std::vector<ItemRow> &items = {}) : m_fx(TestDb::Fill::Empty)
     {
         for (const ItemRow &i : items)
             addItem(i);
@@ -47,36 +46,37 @@ class WarehouseFixture
     // Another program's row, straight into the database; returns its Код.
     qlonglong addItem(const ItemRow &i) const
     {
-        m_db.exec(
+        m_fx.db().exec(
             QStringLiteral("INSERT INTO матсредства (Наименование_мат_средств, Всего_имеется, Ед_измерения) "
                            "VALUES ('%1', %2, '%3')")
                 .arg(i.name, i.total ? QString::number(*i.total, 'g', 17) : QStringLiteral("NULL"), i.unit));
-        return m_db.scalar(QStringLiteral("SELECT MAX(Код) FROM матсредства")).toLongLong();
+        return m_fx.db().scalar(QStringLiteral("SELECT MAX(Код) FROM матсредства")).toLongLong();
     }
     void addMovement(qlonglong item, double arrived, double left) const
     {
-        m_db.exec(QStringLiteral(
-                      "INSERT INTO склад (Код_наименования_матсредств, Прибыло, Убыло) VALUES (%1, %2, %3)")
-                      .arg(item)
-                      .arg(arrived, 0, 'g', 17)
-                      .arg(left, 0, 'g', 17));
+        m_fx.db().exec(
+            QStringLiteral(
+                "INSERT INTO склад (Код_наименования_матсредств, Прибыло, Убыло) VALUES (%1, %2, %3)")
+                .arg(item)
+                .arg(arrived, 0, 'g', 17)
+                .arg(left, 0, 'g', 17));
     }
     qlonglong itemKey(const QString &name) const
     {
-        return m_db
+        return m_fx.db()
             .scalar(
                 QStringLiteral("SELECT Код FROM матсредства WHERE Наименование_мат_средств = '%1'").arg(name))
             .toLongLong();
     }
     QVariant total(const QString &name) const
     {
-        return m_db.scalar(
+        return m_fx.db().scalar(
             QStringLiteral("SELECT Всего_имеется FROM матсредства WHERE Наименование_мат_средств = '%1'")
                 .arg(name));
     }
     int movements(qlonglong item) const
     {
-        return m_db
+        return m_fx.db()
             .scalar(
                 QStringLiteral("SELECT COUNT(*) FROM склад WHERE Код_наименования_матсредств = %1").arg(item))
             .toInt();
@@ -86,8 +86,7 @@ class WarehouseFixture
     void start()
     {
         closeWindows();
-        m_dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                              [this](const QString &m) { m_errors << m; });
+        m_fx.open([this](const QString &m) { m_errors << m; });
         const WindowAccess access{[this](const QString &name) -> QWidget * {
                                       for (QWidget *w : windows())
                                           if (w->objectName() == name)
@@ -98,16 +97,16 @@ class WarehouseFixture
                                       w->show();
                                       w->raise();
                                   }};
-        form15 = new TForm15(m_dm.get(), access);
-        form16 = new TForm16(m_dm.get());
-        form17 = new TForm17(m_dm.get(), access);
-        form19 = new TForm19(m_dm.get(), access);
+        form15 = new TForm15(dm(), access);
+        form16 = new TForm16(dm());
+        form17 = new TForm17(dm(), access);
+        form19 = new TForm19(dm(), access);
         form20 = new TForm20;
-        form24 = new TForm24(m_dm.get());
+        form24 = new TForm24(dm());
     }
 
-    TestDb &db() { return m_db; }
-    TDataModule2 *dm() const { return m_dm.get(); }
+    TestDb &db() { return m_fx.db(); }
+    TDataModule2 *dm() const { return m_fx.dm(); }
     QStringList &errors() { return m_errors; }
     QList<QWidget *> windows() const
     {
@@ -131,8 +130,7 @@ class WarehouseFixture
         explicit Desk(const TestDb &db)
         {
             db.activate();
-            dm = std::make_unique<TDataModule2>([](QString &, QString &) { return true; },
-                                                [](const QString &) {});
+            dm = openDataModule([](const QString &) {});
             form20 = std::make_unique<TForm20>();
             const WindowAccess access{[this](const QString &name) -> QWidget * {
                                           return name == QLatin1String("Form20") ? form20.get() : nullptr;
@@ -150,10 +148,9 @@ class WarehouseFixture
     void closeWindows()
     {
         qDeleteAll(windows());
-        m_dm.reset();
+        m_fx.close();
     }
 
-    TestDb m_db;
-    std::unique_ptr<TDataModule2> m_dm;
+    DataModuleFixture m_fx;
     QStringList m_errors;
 };
