@@ -1,5 +1,4 @@
 #include "desklocale.h"
-#include "guiwaitcursor.h"
 #include "logindialog.h"
 #include "startup.h"
 
@@ -16,8 +15,6 @@ int main(int argc, char *argv[])
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
-    // The data layer shows no cursor of its own: the program's is the wait cursor.
-    GuiWaitCursor::showWhileDataWorks();
 
     Startup startup([](QString &user, QString &password) {
         return LoginDialog::ask(QStringLiteral("ADOConnection1"), user, password);
