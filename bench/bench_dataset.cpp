@@ -7,7 +7,7 @@
 #include "datasource.h"
 #include "testdb.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,8 +26,7 @@ long heapKb()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int cases = argc > 1 ? atoi(argv[1]) : 1000000;
     QElapsedTimer t;
     t.start();

@@ -4,9 +4,9 @@
 #include "connection.h"
 #include "errors.h"
 #include "guard.h"
+#include "guiwaitcursor.h"
 #include "pointchart.h"
 #include "queryrunner.h"
-#include "waitcursor.h"
 #include "windowplacement.h"
 
 #include <QBarSet>
@@ -181,7 +181,7 @@ void EpidemicCurveWindow::BuildButtonClick()
     if (to <= from)
         throw TbError(QStringLiteral("Конечная дата должна быть позже начальной: период пуст"));
     EpidemicCurve::checkPeriod(from, to);
-    const WaitCursor wait;
+    const GuiWaitCursor wait;
     m_connection->ensureOpen();
     m_table =
         EpidemicCurve::count(m_connection, from, to, ByDiagnosesBox->isChecked() ? TopSpin->value() : 0);

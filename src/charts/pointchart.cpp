@@ -1,7 +1,7 @@
 #include "pointchart.h"
 
 #include "dataset.h"
-#include "waitcursor.h"
+#include "guiwaitcursor.h"
 
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -212,7 +212,7 @@ void PointChart::refill()
         clearPoints();
         return;
     }
-    const WaitCursor wait;
+    const GuiWaitCursor wait;
     const int x = m_dataset->requireField(m_xField);
     const int y = m_dataset->requireField(m_yField);
     // Read in place: the dataset's current row never moves.

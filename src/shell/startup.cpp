@@ -5,6 +5,7 @@
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
+#include "guiwaitcursor.h"
 #include "helpwindow.h"
 #include "statementhistorywindow.h"
 #include "stockcardwindow.h"
@@ -45,6 +46,8 @@ Startup::Startup(Connection::LoginPrompt prompt) : m_prompt(std::move(prompt))
 {
     Guard::install(&ErrorDisplay::guard);
     installWindowAccessibility();
+    // The data layer shows nothing while it works: the program's wait cursor does.
+    GuiWaitCursor::showWhileDataWorks();
 }
 
 Startup::~Startup()

@@ -14,8 +14,10 @@
 #include "errors.h"
 #include "fieldvalidator.h"
 #include "guard.h"
+#include "guiwaitcursor.h"
 #include "navigatoricons.h"
 #include "testdb.h"
+#include "waitcursor.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -1988,6 +1991,59 @@ class TestControls : public QObject
         QCOMPARE(grid->currentIndex().row(), 0);
         QCOMPARE(grid->model()->index(0, detail->fieldIndex("ФИО_больного")).data().toString(),
                  QString("Петров"));
+    }
+
+    // ---- the wait cursor
+
+    // Hooked into the data layer, the wait cursor shows while the database
+    // works (opening, posting, refreshing, deleting), and it is gone again
+    // afterwards, after a refused post as well.
+    void waitCursorWhileTheDatabaseWorks()
+    {
+        fillSmall();
+        GuiWaitCursor::showWhileDataWorks();
+        const auto unhook = qScopeGuard([] { WaitCursor::setHook({}); });
+        auto ds = table("ADOTable1", "T");
+        QList<int> shapes; // the override cursor at each notification, -1 for none
+        auto note = [&] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            shapes << (c ? int(c->shape()) : -1);
+        };
+        connect(ds.get(), &Dataset::activeChanged, this, note);
+        connect(ds.get(), &Dataset::stateChanged, this, note);
+        connect(ds.get(), &Dataset::rowsReset, this, note);
+        connect(ds.get(), &Dataset::rowRemoved, this, note);
+        auto check = [&](const char *what, const std::function<void()> &op) {
+            shapes.clear();
+            op();
+            QVERIFY2(!shapes.isEmpty(), what);
+            for (int shape : std::as_const(shapes))
+                QVERIFY2(shape == Qt::WaitCursor, what);
+            QVERIFY2(!QGuiApplication::overrideCursor(), what);
+        };
+        check("open", [&] { ds->open(); });
+        ds->edit();
+        ds->setValue("ФИО_больного", "Петров-Водкин");
+        check("post", [&] { ds->post(); });
+        check("refresh", [&] { ds->refresh(); });
+        check("delete", [&] { ds->remove(); });
+
+        const int taken = ds->value("Код_записи").toInt();
+        ds->insert();
+        ds->setValue("Код_записи", taken);
+        QVERIFY_THROWS_EXCEPTION(TbError, ds->post());
+        QCOMPARE(ds->state(), DatasetState::Insert);
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // A scope of its own shows it too, nested in the data layer's or not.
+        {
+            const GuiWaitCursor wait;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            ds->cancel();
+            ds->refresh();
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 };
 

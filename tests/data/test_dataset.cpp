@@ -8,9 +8,9 @@
 #include "dbsetup.h"
 #include "errors.h"
 #include "testdb.h"
+#include "waitcursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
@@ -1068,28 +1068,32 @@ class TestDataset : public QObject
     }
 
     // While the database works (opening, posting, refreshing, deleting) the
-    // wait cursor shows, and it is gone again afterwards, after a refused
-    // post as well.
-    void waitCursorWhileTheDatabaseWorks()
+    // program's wait hook is inside a span, and every span has ended
+    // afterwards, after a refused post as well.
+    void waitSpansWhileTheDatabaseWorks()
     {
         fillSmall();
         auto ds = table("ADOTable1", "T");
-        QList<int> shapes; // the override cursor at each notification, -1 for none
-        auto note = [&] {
-            const QCursor *c = QGuiApplication::overrideCursor();
-            shapes << (c ? int(c->shape()) : -1);
-        };
+        int depth = 0;
+        bool unbalanced = false;
+        WaitCursor::setHook([&](bool working) {
+            depth += working ? 1 : -1;
+            unbalanced = unbalanced || depth < 0;
+        });
+        const auto unhook = qScopeGuard([] { WaitCursor::setHook({}); });
+        QList<int> depths; // the spans open at each notification
+        auto note = [&] { depths << depth; };
         connect(ds.get(), &Dataset::activeChanged, this, note);
         connect(ds.get(), &Dataset::stateChanged, this, note);
         connect(ds.get(), &Dataset::rowsReset, this, note);
         connect(ds.get(), &Dataset::rowRemoved, this, note);
         auto check = [&](const char *what, const std::function<void()> &op) {
-            shapes.clear();
+            depths.clear();
             op();
-            QVERIFY2(!shapes.isEmpty(), what);
-            for (int shape : std::as_const(shapes))
-                QVERIFY2(shape == Qt::WaitCursor, what);
-            QVERIFY2(!QGuiApplication::overrideCursor(), what);
+            QVERIFY2(!depths.isEmpty(), what);
+            for (int d : std::as_const(depths))
+                QVERIFY2(d > 0, what);
+            QVERIFY2(depth == 0 && !unbalanced, what);
         };
         check("open", [&] { ds->open(); });
         ds->edit();
@@ -1103,7 +1107,18 @@ class TestDataset : public QObject
         ds->setValue("Код_записи", taken);
         QVERIFY(errorOf([&] { ds->post(); }) != "<no error>");
         QCOMPARE(ds->state(), DatasetState::Insert);
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(depth, 0);
+        QVERIFY(!unbalanced);
+
+        // Without a hook the spans call nothing.
+        WaitCursor::setHook({});
+        depths.clear();
+        ds->cancel();
+        ds->refresh();
+        QVERIFY(!depths.isEmpty());
+        QCOMPARE(depth, 0);
+        for (int d : std::as_const(depths))
+            QCOMPARE(d, 0);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "tform1.h"
 #include "tform13.h"
 #include "typing.h"
+#include "waitcursor.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -930,6 +931,23 @@ class TestShell : public QObject
                      qPrintable(text));
         QVERIFY(s.windows().Form1 == nullptr);
         QCOMPARE(s.run(), 0);
+    }
+
+    // The program hooks its wait cursor into the data layer: it shows while a
+    // register is read again, and it is gone afterwards.
+    void waitCursorWhileTheDatabaseWorks()
+    {
+        WaitCursor::setHook({});
+        QVERIFY(start());
+        QList<int> shapes; // the override cursor at each notification, -1 for none
+        const auto note = connect(dm()->ADOTable1, &Dataset::rowsReset, this, [&] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            shapes << (c ? int(c->shape()) : -1);
+        });
+        dm()->ADOTable1->refresh();
+        disconnect(note);
+        QCOMPARE(shapes, QList<int>{int(Qt::WaitCursor)});
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 };
 
