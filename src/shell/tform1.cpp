@@ -5,8 +5,6 @@
 #include "dbedit.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
-#include "errordisplay.h"
-#include "errors.h"
 #include "guard.h"
 #include "helpwindow.h"
 #include "stockcardwindow.h"
@@ -16,14 +14,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -431,73 +427,6 @@ void TForm1::attachDataModule(TDataModule2 *dm)
     m_duplicates->setDataset(dm->ADOTable1);
 }
 
-namespace
-{
-// The row of `ds` whose `field` holds `value`; -1 when it holds none.
-int rowHolding(const Dataset *ds, const QString &field, const QVariant &value)
-{
-    const int f = ds->isActive() ? ds->fieldIndex(field) : -1;
-    if (f < 0 || value.isNull())
-        return -1;
-    const QString wanted = value.toString();
-    for (int i = 0; i < ds->recordCount(); ++i)
-        if (ds->rowValue(i, f).toString() == wanted)
-            return i;
-    return -1;
-}
-
-QString duplicateText(const DuplicateCase &c)
-{
-    const QString diagnosis = c.diagnosisName.isEmpty()
-                                  ? QStringLiteral("с кодом %1").arg(c.diagnosis.toString())
-                                  : QStringLiteral("«%1»").arg(c.diagnosisName);
-    return QStringLiteral("Похожий случай уже есть в базе: %1, дата отравления %2, диагноз %3.")
-        .arg(c.patient, Dataset::displayText(c.poisoned), diagnosis);
-}
-} // namespace
-
-void TForm1::showDuplicate(const DuplicateCase &stored)
-{
-    m_duplicate = stored;
-    DuplicateLabel->setText(duplicateText(stored));
-    DuplicateShowButton->setEnabled(true);
-    DuplicateNotice->show();
-    fitPicture();
-}
-
-void TForm1::hideDuplicate()
-{
-    m_duplicate.reset();
-    DuplicateNotice->hide();
-    fitPicture();
-}
-
-void TForm1::DuplicateShowButtonClick()
-{
-    if (!m_duplicate || !m_dm)
-        return;
-    const DuplicateCase c = *m_duplicate;
-    Dataset *list = m_dm->ADOTable2;
-    const int d = rowHolding(list, QStringLiteral("ID"), c.diagnosis);
-    // The move settles a pending case first, as every move of the list does.
-    if (d >= 0)
-        list->moveTo(d);
-    Dataset *cases = m_dm->ADOTable1;
-    const int r = d < 0 ? -1 : rowHolding(cases, QStringLiteral("Код_записи"), c.key);
-    if (r < 0) {
-        DuplicateLabel->setText(duplicateText(c) +
-                                QStringLiteral(" Среди записей, загруженных в регистр, его нет."));
-        DuplicateShowButton->setEnabled(false);
-        return;
-    }
-    cases->moveTo(r);
-}
-
-void TForm1::DuplicateCloseButtonClick()
-{
-    hideDuplicate();
-}
-
 void TForm1::Button1Click()
 {
     m_dm->ADOTable1->last();
@@ -564,74 +493,4 @@ void TForm1::N13Click()
 void TForm1::N8Click()
 {
     showWindow(QStringLiteral("Form8"));
-}
-
-bool TForm1::settlePendingChanges()
-{
-    if (!m_dm)
-        return true;
-    QList<Dataset *> pending, untouched;
-    for (Dataset *ds : m_dm->datasets()) {
-        if (!ds->isEditing())
-            continue;
-        bool invalidText = false;
-        try {
-            ds->commitPendingTexts();
-        } catch (const TbError &) {
-            invalidText = true; // shown if the user chooses to store it
-        }
-        if (ds->isModified() || invalidText)
-            pending << ds;
-        else
-            untouched << ds;
-    }
-    // An untouched row goes without asking, once what is pending is decided:
-    // dropping a master's row settles its details, which would store theirs.
-    // Details come before their masters in the data module's order.
-    auto dropUntouched = [&untouched] {
-        for (Dataset *ds : std::as_const(untouched))
-            ds->cancel();
-    };
-    if (pending.isEmpty()) {
-        dropUntouched();
-        return true;
-    }
-
-    QMessageBox box(QMessageBox::Question, ErrorDisplay::applicationTitle(),
-                    QStringLiteral("Есть изменения, не записанные в базу данных. Записать их перед выходом?"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("ClosePrompt"));
-    QPushButton *store = box.addButton(QStringLiteral("Записать"), QMessageBox::AcceptRole);
-    store->setObjectName(QStringLiteral("StoreButton"));
-    QPushButton *drop = box.addButton(QStringLiteral("Не записывать"), QMessageBox::DestructiveRole);
-    drop->setObjectName(QStringLiteral("DropButton"));
-    QPushButton *back = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    back->setObjectName(QStringLiteral("BackButton"));
-    box.setDefaultButton(store);
-    box.setEscapeButton(back);
-    box.exec();
-    if (box.clickedButton() == store) {
-        for (Dataset *ds : std::as_const(pending))
-            if (!Guard::run([ds] { ds->post(); }))
-                return false;
-        dropUntouched();
-        return true;
-    }
-    if (box.clickedButton() == drop) {
-        for (Dataset *ds : std::as_const(pending))
-            ds->cancel();
-        dropUntouched();
-        return true;
-    }
-    return false;
-}
-
-void TForm1::closeEvent(QCloseEvent *e)
-{
-    if (!settlePendingChanges()) {
-        e->ignore();
-        return;
-    }
-    e->accept();
-    emit closed();
 }

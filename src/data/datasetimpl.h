@@ -1,0 +1,71 @@
+#pragma once
+
+// What the files the dataset is defined in share among themselves (dataset.cpp:
+// its operations; datasetrows.cpp: the held rows; datasetread.cpp: reading;
+// datasetpost.cpp: writing; datasetdetail.cpp: following a master;
+// datasetarrange.cpp: sorting and filtering). Not for use outside them.
+
+#include "blockfetch.h"
+#include "dataset.h"
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace datasetimpl
+{
+// The ODBC driver for SQLite reports Cyrillic column names with junk after a NUL.
+inline QString cleanName(QString name)
+{
+    const qsizetype nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+inline bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+inline bool lessValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x < y;
+    return a.toString() < b.toString();
+}
+
+// The open datasets, for one opening to find another holding the same rows.
+std::vector<Dataset *> &openDatasets();
+void forget(Dataset *ds);
+} // namespace datasetimpl
+
+// Offers a dataset reading rows those that an open dataset of the same table
+// on the same connection already holds: found by the table's integer key,
+// taken only when byte for byte the same. Rows are never changed in place
+// (a write replaces its own dataset's row), so sharing one changes nothing
+// either dataset shows.
+class RowSharing : public blockfetch::RowPool
+{
+  public:
+    explicit RowSharing(Dataset *reader) : m_reader(reader) {}
+
+    void begin(const std::vector<FieldDef> &fields) override;
+    const QByteArray *find(QByteArrayView row) override;
+
+  private:
+    Dataset *m_reader;
+    Dataset *m_holder = nullptr;
+    int m_fieldCount = 0;
+    qsizetype m_hint = -1;
+};
