@@ -164,21 +164,20 @@ void enterMovement(Dataset *movements, Dataset *items)
     // A change to the item still pending (the new-item window) is stored
     // first, as any refresh of the items would; a movement pending with it
     // goes through the ledger as every stored movement does.
-    try {
-        items->settle();
-    } catch (...) {
-        if (!carried.empty()) {
-            movements->insert();
-            for (const auto &[field, value] : carried)
-                movements->setValueAt(field, value);
-        }
-        throw;
-    }
-    if (!carried.empty()) {
+    const auto restartCarried = [&] {
+        if (carried.empty())
+            return;
         movements->insert();
         for (const auto &[field, value] : carried)
             movements->setValueAt(field, value);
+    };
+    try {
+        items->settle();
+    } catch (...) {
+        restartCarried();
+        throw;
     }
+    restartCarried();
     movements->edit();
     movements->commitPendingTexts();
     const bool writes = movements->state() == DatasetState::Insert || movements->isModified();
