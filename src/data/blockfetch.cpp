@@ -111,6 +111,9 @@ bool plainTimestamp(const char *p, SQLLEN n, int (&v)[6])
 // never handed one: minutesTimestamp() reads it instead.
 bool endsWithMinutes(const char *p, SQLLEN n)
 {
+    // Most texts that get here are dates alone: they end in no ":mm".
+    if (n < 4 || p[n - 3] != ':')
+        return false;
     static const QRegularExpression form(QStringLiteral("(?:^|[^0-9:])[0-9]{1,2}:[0-9]{2}$"));
     return form.match(QString::fromLatin1(p, qsizetype(n))).hasMatch();
 }
