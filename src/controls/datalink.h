@@ -45,6 +45,7 @@ class DataLink : public QObject
     void datasetSwitched();
     void rowsReset();
     void rowInserted(int index);
+    void rowsAppended(int first, int count);
     void rowRemoved(int index);
     void currentChanged(int previous, int current);
     void rowChanged(int index);

@@ -7,6 +7,7 @@ DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent), m_lin
     connect(m_link, &DataLink::datasetSwitched, this, &DatasetModel::reset);
     connect(m_link, &DataLink::rowsReset, this, &DatasetModel::reset);
     connect(m_link, &DataLink::rowInserted, this, &DatasetModel::insertRow);
+    connect(m_link, &DataLink::rowsAppended, this, &DatasetModel::appendRows);
     connect(m_link, &DataLink::rowRemoved, this, &DatasetModel::removeRow);
     connect(m_link, &DataLink::rowChanged, this, &DatasetModel::changeRow);
 }
@@ -30,7 +31,7 @@ void DatasetModel::reset()
 {
     beginResetModel();
     Dataset *ds = dataset();
-    m_rows = ds ? ds->recordCount() : 0;
+    m_rows = ds ? ds->rowsAvailable() : 0;
     m_columns = ds ? ds->fieldCount() : 0;
     m_markerRow = -1;
     endResetModel();
@@ -41,7 +42,7 @@ void DatasetModel::reset()
 void DatasetModel::insertRow(int index)
 {
     Dataset *ds = dataset();
-    if (!ds || index < 0 || index > m_rows || ds->recordCount() != m_rows + 1) {
+    if (!ds || index < 0 || index > m_rows || ds->rowsAvailable() != m_rows + 1) {
         reset();
         return;
     }
@@ -55,10 +56,23 @@ void DatasetModel::insertRow(int index)
     endInsertRows();
 }
 
+// Rows read later, shown at the end as they come.
+void DatasetModel::appendRows(int first, int count)
+{
+    Dataset *ds = dataset();
+    if (!ds || first != m_rows || count <= 0 || ds->rowsAvailable() != m_rows + count) {
+        reset();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows += count;
+    endInsertRows();
+}
+
 void DatasetModel::removeRow(int index)
 {
     Dataset *ds = dataset();
-    if (!ds || index < 0 || index >= m_rows || ds->recordCount() != m_rows - 1) {
+    if (!ds || index < 0 || index >= m_rows || ds->rowsAvailable() != m_rows - 1) {
         reset();
         return;
     }

@@ -51,6 +51,7 @@ class DatasetModel : public QAbstractTableModel
   private:
     void reset();
     void insertRow(int index);
+    void appendRows(int first, int count);
     void removeRow(int index);
     void changeRow(int index);
     void announceMarker(int row);

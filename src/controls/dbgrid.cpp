@@ -91,6 +91,7 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_link, &DataLink::datasetSwitched, this, due);
     connect(m_link, &DataLink::rowsReset, this, due);
     connect(m_link, &DataLink::rowInserted, this, due);
+    connect(m_link, &DataLink::rowsAppended, this, due);
     connect(m_link, &DataLink::rowRemoved, this, due);
     connect(m_link, &DataLink::currentChanged, this, [this] {
         closeStaleEditor();
@@ -171,7 +172,7 @@ void DBGrid::copyCurrentCell()
 {
     Dataset *ds = m_link->activeDataset();
     const QModelIndex cell = currentIndex();
-    if (!ds || !cell.isValid() || cell.row() >= ds->recordCount() || cell.column() >= ds->fieldCount())
+    if (!ds || !cell.isValid() || cell.row() >= ds->rowsAvailable() || cell.column() >= ds->fieldCount())
         return;
     const QString shown = ds->rowDisplayText(cell.row(), cell.column());
     const GridExport::Cell kind = GridExport::cellOf(*ds, cell.column());

@@ -80,6 +80,7 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), m_link(new DataLink
     });
     connect(m_link, &DataLink::rowsReset, this, changed);
     connect(m_link, &DataLink::rowInserted, this, changed);
+    connect(m_link, &DataLink::rowsAppended, this, changed);
     connect(m_link, &DataLink::rowRemoved, this, changed);
     connect(m_link, &DataLink::currentChanged, this, changed);
     connect(m_link, &DataLink::stateChanged, this, changed);

@@ -148,7 +148,7 @@ QString copyText(const DBGrid &grid)
 {
     const DatasetModel *model = grid.datasetModel();
     Dataset *ds = model->dataset();
-    if (!ds || ds->isEmpty())
+    if (!ds || ds->rowsAvailable() == 0)
         return {};
     const QList<int> shown = shownColumns(grid);
     // Ranges rather than indexes: a selection of a whole big table stays cheap.
@@ -186,7 +186,7 @@ QString copyText(const DBGrid &grid)
     }
     out += u'\n';
     for (int row : rows) {
-        if (row < 0 || row >= ds->recordCount())
+        if (row < 0 || row >= ds->rowsAvailable())
             continue;
         for (int i = 0; i < columns.size(); ++i) {
             if (i)

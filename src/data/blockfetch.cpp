@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -239,8 +241,41 @@ void appendNumber(QByteArray &payload, long long v)
 
 } // namespace
 
-Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool)
+struct Cursor::State {
+    Statement st;
+    QString sql;
+    std::vector<Column> cols;
+    std::vector<FieldDef> fields;
+    QByteArray payload, whole, row;
+    std::vector<quint32> ends;
+    bool atEnd = true;
+};
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor &&) noexcept = default;
+Cursor &Cursor::operator=(Cursor &&) noexcept = default;
+
+const std::vector<FieldDef> &Cursor::fields() const
 {
+    static const std::vector<FieldDef> none;
+    return d ? d->fields : none;
+}
+
+bool Cursor::atEnd() const
+{
+    return !d || d->atEnd;
+}
+
+void Cursor::close()
+{
+    d.reset();
+}
+
+Outcome Cursor::open(const QSqlDatabase &db, const QString &sql)
+{
+    d.reset();
+
     const QVariant h = db.driver()->handle();
     if (!h.isValid())
         return Outcome::Unsuitable;
@@ -254,7 +289,9 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         (getData & needed) != needed)
         return Outcome::Unsuitable;
     const SQLSMALLINT textType = textIsUtf8(hdbc) ? SQL_C_CHAR : SQL_C_WCHAR;
-    Statement st;
+    auto state = std::make_unique<State>();
+    state->sql = sql;
+    Statement &st = state->st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &st.h)))
         return Outcome::Unsuitable;
 
@@ -271,8 +308,8 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
     if (count == 0)
         return Outcome::NoResultSet;
 
-    std::vector<Column> cols(count);
-    out.fields.clear();
+    std::vector<Column> &cols = state->cols;
+    cols.resize(count);
     for (SQLUSMALLINT c = 0; c < count; ++c) {
         SQLWCHAR name[512] = {0};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -294,7 +331,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         const qsizetype nul = n.indexOf(QChar(0));
         if (nul >= 0)
             n.truncate(nul);
-        out.fields.push_back({n, col.kind});
+        state->fields.push_back({n, col.kind});
         if (col.cType == SQL_C_BINARY)
             continue;
         const SQLULEN chars = size == 0 || size > MaxTextChars ? MaxTextChars : size;
@@ -306,19 +343,32 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         if (!SQL_SUCCEEDED(SQLBindCol(st.h, c + 1, col.cType, col.data.data(), col.width, &col.ind)))
             throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
     }
+    state->ends.resize(count);
+    state->atEnd = false;
+    d = std::move(state);
+    return Outcome::Done;
+}
 
-    if (pool)
-        pool->begin(out.fields);
-    out.rows.clear();
-    QByteArray payload, whole, row;
+bool Cursor::fetch(std::vector<QByteArray> &rows, qsizetype max, RowPool *pool)
+{
+    if (!d || d->atEnd)
+        return false;
+    const QString &sql = d->sql;
+    SQLHSTMT h = d->st.h;
+    const std::vector<Column> &cols = d->cols;
+    const int count = int(cols.size());
+    QByteArray &payload = d->payload, &whole = d->whole, &row = d->row;
+    std::vector<quint32> &ends = d->ends;
     alignas(SQL_TIMESTAMP_STRUCT) alignas(SQLBIGINT) char native[sizeof(SQL_TIMESTAMP_STRUCT) + 8];
-    std::vector<quint32> ends(count);
-    for (;;) {
-        const SQLRETURN f = SQLFetch(st.h);
-        if (f == SQL_NO_DATA)
-            break;
+    for (qsizetype taken = 0; taken < max; ++taken) {
+        const SQLRETURN f = SQLFetch(h);
+        if (f == SQL_NO_DATA) {
+            // The statement goes at once: an open one holds the database's snapshot.
+            d.reset();
+            return false;
+        }
         if (!SQL_SUCCEEDED(f))
-            throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
+            throw DatabaseError(diagnostics(SQL_HANDLE_STMT, h), sql);
         payload.clear();
         for (int c = 0; c < count; ++c) {
             const Column &col = cols[c];
@@ -335,7 +385,7 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
             if (binary || cut || notUtf8) {
                 const SQLSMALLINT type = binary ? SQL_C_BINARY : SQL_C_WCHAR;
                 const SQLLEN expected = col.cType == SQL_C_WCHAR && ind != SQL_NO_TOTAL ? ind : 0;
-                if (!readWhole(st.h, SQLUSMALLINT(c + 1), type, expected, whole, sql)) {
+                if (!readWhole(h, SQLUSMALLINT(c + 1), type, expected, whole, sql)) {
                     ends[c] = quint32(payload.size()) | rowcodec::NullBit;
                     continue;
                 }
@@ -380,9 +430,9 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
                 std::memset(native, 0, sizeof native);
                 SQLLEN got = 0;
                 const SQLRETURN r =
-                    SQLGetData(st.h, SQLUSMALLINT(c + 1), col.storedType, native, sizeof native, &got);
+                    SQLGetData(h, SQLUSMALLINT(c + 1), col.storedType, native, sizeof native, &got);
                 if (!SQL_SUCCEEDED(r))
-                    throw DatabaseError(diagnostics(SQL_HANDLE_STMT, st.h), sql);
+                    throw DatabaseError(diagnostics(SQL_HANDLE_STMT, h), sql);
                 if (got == SQL_NULL_DATA) {
                     ends[c] = quint32(payload.size()) | rowcodec::NullBit;
                     continue;
@@ -423,9 +473,24 @@ Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *po
         }
         rowcodec::assembleInto(row, ends, payload);
         if (const QByteArray *held = pool ? pool->find(row) : nullptr)
-            out.rows.push_back(*held);
+            rows.push_back(*held);
         else
-            out.rows.emplace_back(row.constData(), row.size());
+            rows.emplace_back(row.constData(), row.size());
+    }
+    return true;
+}
+
+Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool)
+{
+    Cursor cursor;
+    const Outcome outcome = cursor.open(db, sql);
+    if (outcome != Outcome::Done)
+        return outcome;
+    out.fields = cursor.fields();
+    if (pool)
+        pool->begin(out.fields);
+    out.rows.clear();
+    while (cursor.fetch(out.rows, std::numeric_limits<qsizetype>::max(), pool)) {
     }
     // The rows outlive the read: no room left over beyond what doubling keeps cheap.
     if (out.rows.capacity() - out.rows.size() > out.rows.size() / 8)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 #include <vector>
 
 // Reads a whole result straight from the ODBC driver into the compact row
@@ -41,7 +42,34 @@ class RowPool
     virtual const QByteArray *find(QByteArrayView row) = 0;
 };
 
-// Runs `sql` (already in the database's own dialect) on the connection.
+// A result read a part at a time: the statement runs at open() and stays
+// open, holding its snapshot of the data, until its last row is fetched or
+// the cursor is closed. The connection must outlive it.
+class Cursor
+{
+  public:
+    Cursor();
+    ~Cursor();
+    Cursor(Cursor &&) noexcept;
+    Cursor &operator=(Cursor &&) noexcept;
+
+    // Runs `sql` (already in the database's own dialect); Done: its rows follow.
+    // Throws DatabaseError with the database's message when it fails.
+    Outcome open(const QSqlDatabase &db, const QString &sql);
+    const std::vector<FieldDef> &fields() const;
+    // Appends up to `max` rows (one of exactly the bytes of a row in `pool`
+    // kept as that one); false once the result has no more, the statement
+    // then closed. Throws DatabaseError.
+    bool fetch(std::vector<QByteArray> &rows, qsizetype max, RowPool *pool = nullptr);
+    bool atEnd() const;
+    void close();
+
+  private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The whole result at once. Runs `sql` (already in the database's own dialect) on the connection.
 // Throws DatabaseError with the database's message when it fails.
 Outcome run(const QSqlDatabase &db, const QString &sql, Result &out, RowPool *pool = nullptr);
 

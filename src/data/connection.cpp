@@ -166,7 +166,97 @@ void Connection::openWith(const QString &user, const QString &password)
     file.remember();
     m_file = file;
     m_user = user;
+    m_driverOptions = driverOptions;
+    m_lockWaitMs = lockWaitMs;
+    m_readers.clear();
+    // A server's reader is made while the password is at hand, which is
+    // kept nowhere; SQLite's are made as they are needed.
+    if (m_dialect->readersShareConnection())
+        if (auto slot = openReader(user, password))
+            m_readers.push_back(std::move(slot));
     emit opened();
+}
+
+std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QString &password)
+{
+    const QString name = m_connName + QStringLiteral("-reader-") + QString::number(m_readers.size());
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name)
+                              ? QSqlDatabase::database(name, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(dataSourceName() + m_driverOptions + m_dialect->readerOptions());
+        const bool ok = db.open(connectionValue(user, false), connectionValue(password, true));
+        db.setPassword(QString());
+        bool ready = ok;
+        if (ok) {
+            QStringList setup = m_dialect->sessionSetup(m_lockWaitMs);
+            setup << m_dialect->readerSetup();
+            for (const QString &s : std::as_const(setup)) {
+                QSqlQuery q(db);
+                ready = ready && q.exec(s);
+            }
+        }
+        if (!ready) {
+            // Without a reader every result is read whole, as it always could be.
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return {};
+        }
+    }
+    return std::make_shared<ReaderSlot>(name, m_dialect->readersShareConnection());
+}
+
+ReaderLease Connection::reader()
+{
+    if (!isOpen() || !m_dialect)
+        return {};
+    if (m_dialect->readersShareConnection())
+        return m_readers.empty() ? ReaderLease() : ReaderLease(m_readers.front());
+    for (const auto &slot : m_readers)
+        if (slot->users() == 0)
+            return ReaderLease(slot);
+    // Each result read at once keeps a connection: a few are plenty.
+    constexpr size_t MaxReaders = 12;
+    if (m_readers.size() >= MaxReaders)
+        return {};
+    auto slot = openReader(m_user, QString());
+    if (!slot)
+        return {};
+    m_readers.push_back(slot);
+    return ReaderLease(std::move(slot));
+}
+
+ReaderSlot::ReaderSlot(const QString &connName, bool transactional)
+    : m_connName(connName), m_transactional(transactional)
+{
+}
+
+ReaderSlot::~ReaderSlot()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connName);
+}
+
+QSqlDatabase ReaderSlot::database() const
+{
+    return QSqlDatabase::database(m_connName, false);
+}
+
+void ReaderSlot::acquire()
+{
+    if (m_users++ == 0 && m_transactional)
+        database().transaction();
+}
+
+void ReaderSlot::release()
+{
+    if (--m_users == 0 && m_transactional)
+        database().commit();
 }
 
 void Connection::checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry)
@@ -208,6 +298,8 @@ void Connection::close()
     m_stale = false;
     if (!QSqlDatabase::contains(m_connName))
         return;
+    // Readers still in use close when their last cursor ends.
+    m_readers.clear();
     QSqlDatabase db = QSqlDatabase::database(m_connName, false);
     if (db.isOpen()) {
         emit aboutToClose();

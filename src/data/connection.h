@@ -11,8 +11,68 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct OdbcEntry;
+
+// A connection of the data source's own that results are read from a part at
+// a time while the main connection writes: a cursor left open on the main
+// one would hold back (SQLite: leave uncommitted) what is written meanwhile.
+// It lives as long as the cursors reading on it, after the main connection
+// if need be.
+class ReaderSlot
+{
+  public:
+    ReaderSlot(const QString &connName, bool transactional);
+    ~ReaderSlot();
+    ReaderSlot(const ReaderSlot &) = delete;
+    ReaderSlot &operator=(const ReaderSlot &) = delete;
+    QSqlDatabase database() const;
+    int users() const { return m_users; }
+    // A cursor begins or ends reading on it. On a server the cursors live in
+    // one transaction, begun by the first and ended by the last, so that no
+    // snapshot is held longer than something reads.
+    void acquire();
+    void release();
+
+  private:
+    QString m_connName;
+    bool m_transactional;
+    int m_users = 0;
+};
+
+// A cursor's hold on a reader, given back however it ends.
+class ReaderLease
+{
+  public:
+    ReaderLease() = default;
+    explicit ReaderLease(std::shared_ptr<ReaderSlot> slot) : m_slot(std::move(slot))
+    {
+        if (m_slot)
+            m_slot->acquire();
+    }
+    ~ReaderLease() { reset(); }
+    ReaderLease(ReaderLease &&o) noexcept : m_slot(std::move(o.m_slot)) {}
+    ReaderLease &operator=(ReaderLease &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_slot = std::move(o.m_slot);
+        }
+        return *this;
+    }
+    explicit operator bool() const { return bool(m_slot); }
+    QSqlDatabase database() const { return m_slot->database(); }
+    void reset()
+    {
+        if (m_slot)
+            m_slot->release();
+        m_slot.reset();
+    }
+
+  private:
+    std::shared_ptr<ReaderSlot> m_slot;
+};
 
 // The one connection of the program to its ODBC data source. Every opening
 // asks for a user name and a password; the password goes to the driver and is
@@ -74,6 +134,9 @@ class Connection : public QObject
     // `binds` bound in order as stored values, ready for next(); throws
     // failure() when the database refuses it.
     QSqlQuery select(const QString &sql, const QVariantList &binds = {});
+    // A reader for a result read a part at a time; an empty lease when there
+    // is none to be had (then the result is read whole on this connection).
+    ReaderLease reader();
     // The SQLite file behind the open connection; empty for a server.
     QString databaseFile() const { return m_file.path(); }
 
@@ -93,6 +156,7 @@ class Connection : public QObject
 
   private:
     void checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry);
+    std::shared_ptr<ReaderSlot> openReader(const QString &user, const QString &password);
 
     QString m_connectionString;
     QString m_connName;
@@ -105,6 +169,9 @@ class Connection : public QObject
     bool m_textFoldingReported = false;
     std::unique_ptr<SqlDialect> m_dialect;
     StatementHistory *m_history;
+    QString m_driverOptions;
+    int m_lockWaitMs = 0;
+    std::vector<std::shared_ptr<ReaderSlot>> m_readers;
 };
 
 // The message of a Qt SQL error as the user should read it.

@@ -47,6 +47,7 @@ Dataset::Dataset(Kind kind, const QString &objectName, Connection *connection, Q
 
 Dataset::~Dataset()
 {
+    endReading();
     forget(this);
 }
 
@@ -126,6 +127,7 @@ bool Dataset::beginMove()
     requireActive();
     settleDetails();
     settle();
+    needRows(1);
     if (!m_view.empty())
         return true;
     setCurrent(-1, true, true);
@@ -142,6 +144,7 @@ void Dataset::next()
 {
     if (!beginMove())
         return;
+    needRows(m_cur + 2); // the next row, read if it is not yet
     const int n = int(m_view.size());
     if (m_cur >= n - 1)
         setCurrent(n - 1, false, true);
@@ -161,6 +164,7 @@ void Dataset::prior()
 
 void Dataset::last()
 {
+    readAll();
     if (beginMove())
         setCurrent(int(m_view.size()) - 1, false, true);
 }
@@ -243,12 +247,15 @@ void Dataset::insert()
 
 void Dataset::append()
 {
+    readAll(); // the end is after the last row of the result
     beginInsert();
     insertAt(int(m_view.size()));
 }
 
 void Dataset::insertAt(int p)
 {
+    if (m_stream)
+        m_lateRows.push_back(int(m_rows.size()));
     m_rows.push_back(rowcodec::emptyRow(fieldCount()));
     rowsChanged();
     groupRow(int(m_rows.size()) - 1);
@@ -331,6 +338,8 @@ void Dataset::refreshRow(const QVariant &key)
     for (int i = 0; i < int(m_view.size()) && at < 0; ++i)
         if (sameValue(heldValue(m_view[i], m_keyIndex), key))
             at = i;
+    if (at < 0 && m_stream) // it may be among the rows still to come
+        m_stream->staleKeys.insert(key.toString());
     if (at < 0 || (at == m_cur && m_state == DatasetState::Insert))
         return;
     m_connection->ensureOpen();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -96,8 +97,23 @@ class Dataset : public QObject
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_view.empty(); }
-    int recordCount() const { return int(m_view.size()); }
+    // Exact however much is read: each reads the rows it needs first.
+    bool isEmpty() const;
+    int recordCount() const;
+
+    // A large result opens with its first rows; the rest is read a part at a
+    // time while the program is idle (ReadScheduler), from the snapshot the
+    // statement began with, and shown as it comes (rowsAppended). Whatever
+    // needs rows not read yet (a count, the last row, a sort, a filter, a
+    // refresh) reads them first.
+    bool isReading() const { return m_stream != nullptr; }
+    // The rows shown so far, for a view that grows as they come; no reading.
+    int rowsAvailable() const { return int(m_view.size()); }
+    // Rows read from the result so far, and how many it holds (-1: not known).
+    qint64 rowsRead() const { return m_readCount; }
+    qint64 rowsExpected() const;
+    // Reads every row left; throws DatabaseError when the database fails.
+    void readAll();
     // Index of the current row among the rows shown, -1 when there is none.
     int currentIndex() const { return m_cur; }
     bool isModified() const { return m_modified; }
@@ -184,7 +200,7 @@ class Dataset : public QObject
     QString textFilter() const { return m_textFilter; }
     bool isTextFiltered() const { return !m_foldedFilter.isEmpty(); }
     // The rows there would be without the text filter.
-    int unfilteredCount() const { return m_unfiltered; }
+    int unfilteredCount() const;
 
     static QString displayText(const QVariant &v);
     // A typed text as a value of the kind; nullopt when it is none (an empty text is the empty value).
@@ -200,8 +216,29 @@ class Dataset : public QObject
     void fieldChanged(int field); // a value of the current row changed
     void stateChanged(DatasetState state);
     void sortAndFilterChanged();
+    // Rows read later joined the rows shown, at their end.
+    void rowsAppended(int first, int count);
+    // The last rows of the result are read (the dataset stays open).
+    void readingFinished();
 
   private:
+    struct Stream;
+    friend struct Stream;
+    friend class ReadScheduler;
+    // Reads up to `maxRows` rows more; false when none are left.
+    bool readMore(qsizetype maxRows);
+    // Reads until `count` rows are shown or none are left.
+    void needRows(int count) const;
+    // Adds rows read to the held rows and, as the view allows, to those shown.
+    int appendRead(std::vector<QByteArray> &rows);
+    void endReading();
+    // Whether rows read later can join those shown at their end: no sort, no
+    // text filter, no detail showing all rows by link value.
+    bool viewTakesAppends() const;
+    // The held order of rows: those inserted while rows were still unread
+    // come after every row read.
+    qint64 heldRank(int row) const;
+    void countExpected();
     void requireActive() const;
     void requireEditing() const;
     QString statement() const;
@@ -330,5 +367,9 @@ class Dataset : public QObject
     std::vector<PendingTextSource *> m_textSources;
     QHash<QString, QSqlQuery> m_prepared;
     bool m_modified = false;
-    int m_insertedAt = -1; // view index of the row being inserted
+    int m_insertedAt = -1;            // view index of the row being inserted
+    std::unique_ptr<Stream> m_stream; // the rows still to read
+    qint64 m_readCount = 0;
+    std::vector<int> m_lateRows; // held rows inserted while rows were unread, in held order
+    bool m_quietAppends = false; // a reset follows: no rowsAppended
 };

@@ -59,6 +59,8 @@ void Dataset::sortByField(int field, Qt::SortOrder order)
     settleDetails();
     settle();
     const WaitCursor wait;
+    if (field >= 0)
+        readAll();
     const bool toStatementOrder = field < 0 && m_sortField >= 0;
     m_sortField = field;
     m_sortOrder = order;
@@ -85,6 +87,8 @@ void Dataset::setTextFilter(const QString &text)
     settleDetails();
     settle();
     const WaitCursor wait;
+    if (!text.isEmpty())
+        readAll();
     m_textFilter = text;
     m_foldedFilter = textfold::folded(text);
     applyFilter(false, true);

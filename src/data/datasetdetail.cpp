@@ -6,6 +6,7 @@
 
 #include "datasource.h"
 #include "errors.h"
+#include "readscheduler.h"
 
 #include <algorithm>
 
@@ -63,6 +64,19 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
     const bool filtered = link >= 0 && master && master->isActive();
     const QVariant mv = filtered ? masterValue() : QVariant();
     const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue);
+    if (m_stream && link >= 0 && !filtered) {
+        // All rows in link order: every row must be there first.
+        const bool quiet = m_quietAppends;
+        m_quietAppends = true;
+        m_filtered = filtered;
+        try {
+            readAll();
+        } catch (...) {
+            m_quietAppends = quiet;
+            throw;
+        }
+        m_quietAppends = quiet;
+    }
 
     const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
     m_view.clear();
@@ -93,12 +107,30 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
         const int n = int(m_rows.size());
         m_view.reserve(n);
         for (int i = 0; i < n; ++i)
+            if (!m_rows[i].isEmpty() &&
+                (m_lateRows.empty() || !std::binary_search(m_lateRows.begin(), m_lateRows.end(), i)))
+                m_view.push_back(i);
+        for (int i : m_lateRows)
             if (!m_rows[i].isEmpty())
                 m_view.push_back(i);
     }
     m_filtered = filtered;
     m_filterValue = mv;
     arrangeView();
+    if (m_stream && viewTakesAppends()) {
+        // A screenful before it is shown, read now if it is not yet.
+        const bool quiet = m_quietAppends;
+        m_quietAppends = true;
+        try {
+            needRows(ReadScheduler::firstRows());
+        } catch (...) {
+            m_quietAppends = quiet;
+            throw;
+        }
+        m_quietAppends = quiet;
+        if (!isActive())
+            return;
+    }
 
     const int prev = m_cur;
     if (firstWhenGone && !resetPosition && !filterChanged) {

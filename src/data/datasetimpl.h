@@ -6,7 +6,11 @@
 // datasetarrange.cpp: sorting and filtering). Not for use outside them.
 
 #include "blockfetch.h"
+#include "connection.h"
 #include "dataset.h"
+
+#include <QPointer>
+#include <QSet>
 
 #include <QString>
 #include <QVariant>
@@ -65,7 +69,24 @@ class RowSharing : public blockfetch::RowPool
 
   private:
     Dataset *m_reader;
-    Dataset *m_holder = nullptr;
+    // The holder may close, or open again on other columns, while a reader
+    // still reads: it is looked at again before each use.
+    QPointer<Dataset> m_holder;
+    int m_holderKey = -1;
     int m_fieldCount = 0;
     qsizetype m_hint = -1;
+};
+
+// The rest of a result being read: its cursor on a reader of its own, and
+// what is to be done with rows as they come.
+struct Dataset::Stream {
+    ReaderLease lease; // declared first: the cursor's statement goes before its connection
+    blockfetch::Cursor cursor;
+    RowSharing sharing;
+    QString sql;
+    qint64 expected = -1; // rows the result holds; -1 until counted, -2 when it cannot be
+    // Keys of rows written through another dataset before this one read
+    // them: read again from the database as they come.
+    QSet<QString> staleKeys;
+    explicit Stream(Dataset *ds) : sharing(ds) {}
 };

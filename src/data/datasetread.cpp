@@ -7,6 +7,7 @@
 #include "blockfetch.h"
 #include "connection.h"
 #include "errors.h"
+#include "readscheduler.h"
 #include "waitcursor.h"
 
 #include <QHash>
@@ -53,13 +54,48 @@ void Dataset::open()
     if (!fault.isEmpty())
         throw DatasetError(name(), fault + QStringLiteral("; запрос не выполнен"));
     const QString rewritten = m_connection->dialect().rewrite(sql);
+    m_lateRows.clear();
+    m_readCount = 0;
+    // First on a reader of its own, kept open for the rest of the rows. A
+    // statement the reader refuses (one that would write, or wrong) has done
+    // nothing there and runs on the main connection, which tells what is wrong.
+    std::unique_ptr<Stream> stream;
+    if (ReaderLease lease = m_connection->reader()) {
+        stream = std::make_unique<Stream>(this);
+        blockfetch::Outcome o = blockfetch::Outcome::Unsuitable;
+        try {
+            o = stream->cursor.open(lease.database(), rewritten);
+        } catch (const DatabaseError &) {
+            o = blockfetch::Outcome::Unsuitable;
+        }
+        if (o == blockfetch::Outcome::Done) {
+            stream->lease = std::move(lease);
+            stream->sql = rewritten;
+        } else {
+            stream.reset();
+        }
+    }
     blockfetch::Result fetched;
     blockfetch::Outcome outcome = blockfetch::Outcome::Unsuitable;
     RowSharing sharing(this);
-    try {
-        outcome = blockfetch::run(m_connection->database(), rewritten, fetched, &sharing);
-    } catch (const DatabaseError &e) {
-        throwDbMessage(e.message(), sql);
+    if (stream) {
+        fetched.fields = stream->cursor.fields();
+        stream->sharing.begin(fetched.fields);
+        bool more = false;
+        try {
+            more = stream->cursor.fetch(fetched.rows, ReadScheduler::firstRows(), &stream->sharing);
+        } catch (const DatabaseError &e) {
+            throwDbMessage(e.message(), sql);
+        }
+        if (!more)
+            stream.reset();
+        outcome = blockfetch::Outcome::Done;
+    } else {
+        try {
+            outcome = blockfetch::run(m_connection->database(), rewritten, fetched, &sharing);
+        } catch (const DatabaseError &e) {
+            throwDbMessage(e.message(), sql);
+        }
     }
     rowsReplaced();
     if (outcome == blockfetch::Outcome::NoResultSet)
@@ -84,14 +120,18 @@ void Dataset::open()
         readRows(q, sharing);
         q.finish();
     }
+    m_readCount = qint64(m_rows.size());
     detectKey();
     openDatasets().push_back(this);
+    m_stream = std::move(stream);
 
     clearBuffer();
     m_state = DatasetState::Browse;
     m_filterValue = QVariant();
     resetSortAndFilter();
     applyFilter(true);
+    if (m_stream)
+        ReadScheduler::instance().add(this);
     emit activeChanged(true);
     emit stateChanged(m_state);
 }
@@ -153,8 +193,11 @@ void Dataset::close()
     // Our own pending change goes; a detail's is settled while it still
     // knows the row it belongs to, and a refused post keeps us open.
     settleDetails();
+    endReading();
     forget(this);
     m_state = DatasetState::Inactive;
+    m_lateRows.clear();
+    m_readCount = 0;
     resetSortAndFilter();
     clearBuffer();
     m_rows.clear();
@@ -233,6 +276,8 @@ void Dataset::refresh()
     requireActive();
     settleDetails();
     settle();
+    // Rows are matched by key against all that were read.
+    readAll();
     if (m_keyIndex < 0) {
         // Nothing to match rows by: run the statement again.
         const int at = m_cur;

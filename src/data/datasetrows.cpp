@@ -48,12 +48,15 @@ void RowSharing::begin(const std::vector<FieldDef> &fields)
         if (same && (!m_holder || d->m_rows.size() > m_holder->m_rows.size()))
             m_holder = d;
     }
+    m_holderKey = m_holder ? m_holder->m_keyIndex : -1;
 }
 
 const QByteArray *RowSharing::find(QByteArrayView row)
 {
     qint64 key = 0;
-    if (!m_holder || !rowcodec::integerAt(row, m_holder->m_keyIndex, m_fieldCount, key))
+    if (!m_holder || !m_holder->isActive() || m_holder->m_keyIndex != m_holderKey ||
+        int(m_holder->m_fields.size()) != m_fieldCount ||
+        !rowcodec::integerAt(row, m_holder->m_keyIndex, m_fieldCount, key))
         return nullptr;
     return m_holder->sharedRow(key, row, m_hint);
 }
@@ -80,12 +83,22 @@ void Dataset::buildLinkGroups(int link)
     m_groups.valid = true;
     const int fc = fieldCount();
     const FieldKind k = m_fields[link].kind;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
+    auto add = [&](int i) {
         if (m_rows[i].isEmpty())
-            continue;
+            return;
         if (std::vector<int> *g = linkGroup(rowcodec::decode(m_rows[i], link, fc, k)))
             g->push_back(i);
+    };
+    if (m_lateRows.empty()) {
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            add(i);
+        return;
     }
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (!std::binary_search(m_lateRows.begin(), m_lateRows.end(), i))
+            add(i);
+    for (int i : m_lateRows)
+        add(i);
 }
 
 std::vector<int> *Dataset::groupOfRow(int row)
@@ -99,7 +112,8 @@ std::vector<int> *Dataset::groupOfRow(int row)
 void Dataset::ungroupRow(int row)
 {
     if (std::vector<int> *g = groupOfRow(row)) {
-        const auto it = std::lower_bound(g->begin(), g->end(), row);
+        const auto it = std::lower_bound(g->begin(), g->end(), heldRank(row),
+                                         [this](int r, qint64 k) { return heldRank(r) < k; });
         if (it != g->end() && *it == row)
             g->erase(it);
     }
@@ -108,7 +122,14 @@ void Dataset::ungroupRow(int row)
 void Dataset::groupRow(int row)
 {
     if (std::vector<int> *g = groupOfRow(row)) {
-        const auto it = std::lower_bound(g->begin(), g->end(), row);
+        // In held order, rows inserted while others were unread after them all.
+        const qint64 rank = heldRank(row);
+        if (g->empty() || heldRank(g->back()) < rank) {
+            g->push_back(row); // most often: a row read or inserted last
+            return;
+        }
+        const auto it =
+            std::lower_bound(g->begin(), g->end(), rank, [this](int r, qint64 k) { return heldRank(r) < k; });
         if (it == g->end() || *it != row)
             g->insert(it, row);
     }

@@ -30,6 +30,7 @@ class DataSource : public QObject
     void activeChanged(bool active);
     void rowsReset();
     void rowInserted(int index);
+    void rowsAppended(int first, int count);
     void rowRemoved(int index);
     // Every move as it happens, for the details that follow it.
     void currentChanged(int previous, int current);

@@ -310,6 +310,23 @@ QStringList SqliteDialect::sessionSetup(int lockWaitMs) const
     return {QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(1, lockWaitMs / 2))};
 }
 
+// One SQLite connection reads every statement it runs at once from the one
+// snapshot its first one began: each result read in parts needs its own.
+QString SqliteDialect::readerOptions() const
+{
+    return QStringLiteral(";Timeout=1");
+}
+
+QStringList SqliteDialect::readerSetup() const
+{
+    return {QStringLiteral("PRAGMA query_only = 1")};
+}
+
+bool SqliteDialect::readersShareConnection() const
+{
+    return false;
+}
+
 DbFailure SqliteDialect::classify(const QString &message) const
 {
     auto has = [&](const char *text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
@@ -378,6 +395,25 @@ QStringList PostgresDialect::sessionSetup(int lockWaitMs) const
 {
     // A row locked by another desk makes us wait, but not for ever.
     return {QStringLiteral("SET lock_timeout = '%1ms'").arg(lockWaitMs)};
+}
+
+// The driver reads through a declared cursor, a part at a time, instead of
+// holding the whole result; cursors live in the reader's transaction, each
+// with the snapshot of its own statement (read committed).
+QString PostgresDialect::readerOptions() const
+{
+    return QStringLiteral(";UseDeclareFetch=1;Fetch=2000");
+}
+
+QStringList PostgresDialect::readerSetup() const
+{
+    return {QStringLiteral(
+        "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY")};
+}
+
+bool PostgresDialect::readersShareConnection() const
+{
+    return true;
 }
 
 DbFailure PostgresDialect::classify(const QString &message) const

@@ -93,6 +93,14 @@ class SqlDialect
     // Settings a new connection needs: waits for another program's lock
     // bounded to `lockWaitMs`, and the like.
     virtual QStringList sessionSetup(int lockWaitMs) const = 0;
+    // A connection of its own that results are read from a part at a time:
+    // what its data source string adds, and the statements that make it read
+    // only (a statement that would write fails there and runs on the main
+    // connection instead). Whether several results read at once on one such
+    // connection each keep the snapshot of their own statement.
+    virtual QString readerOptions() const = 0;
+    virtual QStringList readerSetup() const = 0;
+    virtual bool readersShareConnection() const = 0;
     // Which of the common failures the database's message tells of
     // (another desk's lock, a database that takes no writes, ...).
     virtual DbFailure classify(const QString &message) const = 0;
@@ -132,6 +140,9 @@ class SqliteDialect : public SqlDialect
     QString readableDate(const QString &column) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup(int lockWaitMs) const override;
+    QString readerOptions() const override;
+    QStringList readerSetup() const override;
+    bool readersShareConnection() const override;
     DbFailure classify(const QString &message) const override;
 
   protected:
@@ -156,6 +167,9 @@ class PostgresDialect : public SqlDialect
                             const QString &key) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup(int lockWaitMs) const override;
+    QString readerOptions() const override;
+    QStringList readerSetup() const override;
+    bool readersShareConnection() const override;
     DbFailure classify(const QString &message) const override;
     QString storedName(const QString &name) const override;
 

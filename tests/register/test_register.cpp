@@ -1398,10 +1398,11 @@ class TestRegister : public QObject
             forms.push_back(makeForm(name));
         auto grid = [&](int i) { return forms[i]->findChild<DBGrid *>("DBGrid1"); };
         auto memo = [&](int i) { return forms[i]->findChild<QPlainTextEdit *>("Memo1"); };
-        // At start every grid shows the initial result: every case with a date.
+        // At start every grid shows the initial result: every case with a
+        // date, all of it once the rest is read while idle.
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(grid(i)->model()->rowCount(),
-                     count("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL"));
+            QTRY_COMPARE(grid(i)->model()->rowCount(),
+                         count("SELECT COUNT(*) FROM T WHERE дата_отравления IS NOT NULL"));
 
         auto *f4 = static_cast<TForm4 *>(forms[1].get());
         f4->show();

@@ -1,0 +1,212 @@
+// Reading a result a part at a time: the first rows as the dataset opens,
+// the rest while the program is idle or as soon as something needs them.
+
+#include "datasetimpl.h"
+
+#include "errors.h"
+#include "readscheduler.h"
+#include "rowcodec.h"
+#include "waitcursor.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
+
+using namespace datasetimpl;
+
+qint64 Dataset::rowsExpected() const
+{
+    if (!m_stream)
+        return m_readCount;
+    return m_stream->expected < 0 ? -1 : m_stream->expected;
+}
+
+void Dataset::countExpected()
+{
+    if (!m_stream || m_stream->expected != -1)
+        return;
+    m_stream->expected = -2;
+    // Counted on the reader, beside the cursor: on SQLite from the same
+    // snapshot. Only for the status line; nothing exact rests on it.
+    QString sql = m_stream->sql.trimmed();
+    while (sql.endsWith(u';'))
+        sql.chop(1);
+    QSqlQuery q(m_stream->lease.database());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM (%1) AS counted_rows").arg(sql)) && q.next())
+        m_stream->expected = std::max<qint64>(q.value(0).toLongLong(), m_readCount);
+}
+
+bool Dataset::viewTakesAppends() const
+{
+    if (m_sortField >= 0 || !m_foldedFilter.isEmpty())
+        return false;
+    return m_detailField.isEmpty() || fieldIndex(m_detailField) < 0 || m_filtered;
+}
+
+qint64 Dataset::heldRank(int row) const
+{
+    if (!m_lateRows.empty() && std::binary_search(m_lateRows.begin(), m_lateRows.end(), row))
+        return qint64(row) + (qint64(1) << 32);
+    return row;
+}
+
+bool Dataset::readMore(qsizetype maxRows)
+{
+    if (!m_stream)
+        return false;
+    std::vector<QByteArray> rows;
+    rows.reserve(size_t(std::min<qsizetype>(maxRows, 65536)));
+    bool more = false;
+    try {
+        more = m_stream->cursor.fetch(rows, maxRows, &m_stream->sharing);
+    } catch (const DatabaseError &e) {
+        // What was read is not the result: nothing of it stays shown.
+        const QString sql = m_stream->sql;
+        endReading();
+        close();
+        throw m_connection->failure(e.message(), sql);
+    }
+    appendRead(rows);
+    if (!more)
+        endReading();
+    return more;
+}
+
+int Dataset::appendRead(std::vector<QByteArray> &rows)
+{
+    if (rows.empty())
+        return 0;
+    const int firstHeld = int(m_rows.size());
+    if (m_rows.capacity() < m_rows.size() + rows.size() && m_stream && m_stream->expected > 0)
+        m_rows.reserve(
+            size_t(std::max<qint64>(m_stream->expected + 16, qint64(m_rows.size() + rows.size()))));
+    for (QByteArray &r : rows)
+        m_rows.push_back(std::move(r));
+    m_readCount += qint64(rows.size());
+    const int n = int(m_rows.size());
+    rowsChanged();
+
+    if (m_stream && !m_stream->staleKeys.isEmpty() && m_keyIndex >= 0) {
+        const FieldKind kind = m_fields[m_keyIndex].kind;
+        for (int r = firstHeld; r < n && !m_stream->staleKeys.isEmpty(); ++r) {
+            const QVariant key = rowcodec::decode(m_rows[r], m_keyIndex, fieldCount(), kind);
+            if (m_stream->staleKeys.remove(key.toString()))
+                rereadRow(r, key);
+        }
+    }
+
+    const int link = m_detailField.isEmpty() ? -1 : fieldIndex(m_detailField);
+    if (m_groups.valid && link >= 0)
+        for (int r = firstHeld; r < n; ++r)
+            groupRow(r);
+
+    if (!viewTakesAppends())
+        return 0; // the view is built again from every row once all are read
+    const int before = int(m_view.size());
+    if (link >= 0) {
+        if (!m_filterValue.isNull()) {
+            const FieldKind k = m_fields[link].kind;
+            for (int r = firstHeld; r < n; ++r)
+                if (sameValue(rowcodec::decode(m_rows[r], link, fieldCount(), k), m_filterValue))
+                    m_view.push_back(r);
+        }
+    } else {
+        for (int r = firstHeld; r < n; ++r)
+            m_view.push_back(r);
+    }
+    const int added = int(m_view.size()) - before;
+    if (added == 0)
+        return 0;
+    m_unfiltered += added;
+    if (m_quietAppends)
+        return added;
+    emit rowsAppended(before, added);
+    if (before == 0) {
+        // The first row shown becomes the current one, as at opening.
+        m_cur = 0;
+        m_bof = true;
+        m_eof = false;
+        emit currentChanged(-1, 0);
+    } else if (m_eof) {
+        m_eof = false;
+    }
+    return added;
+}
+
+void Dataset::endReading()
+{
+    if (!m_stream)
+        return;
+    m_stream.reset();
+    ReadScheduler::instance().remove(this);
+    emit readingFinished();
+}
+
+void Dataset::needRows(int count) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    if (!m_stream || int(m_view.size()) >= count)
+        return;
+    const WaitCursor wait;
+    while (self->m_stream && int(m_view.size()) < count)
+        self->readMore(ReadScheduler::batchRows());
+}
+
+void Dataset::readAll()
+{
+    if (!m_stream)
+        return;
+    const WaitCursor wait;
+    if (m_quietAppends) {
+        // Within a rebuild of the view: only the rows are wanted.
+        while (m_stream)
+            readMore(ReadScheduler::batchRows() * 32);
+        return;
+    }
+    const bool appends = viewTakesAppends();
+    const int before = int(m_view.size());
+    m_quietAppends = true;
+    try {
+        while (m_stream)
+            readMore(ReadScheduler::batchRows() * 32);
+    } catch (...) {
+        m_quietAppends = false;
+        throw;
+    }
+    m_quietAppends = false;
+    if (!appends) {
+        applyFilter(false);
+        return;
+    }
+    const int added = int(m_view.size()) - before;
+    if (added <= 0)
+        return;
+    emit rowsAppended(before, added);
+    if (before == 0) {
+        m_cur = 0;
+        m_bof = true;
+        m_eof = false;
+        emit currentChanged(-1, 0);
+    } else if (m_eof) {
+        m_eof = false;
+    }
+}
+
+bool Dataset::isEmpty() const
+{
+    needRows(1);
+    return m_view.empty();
+}
+
+int Dataset::recordCount() const
+{
+    const_cast<Dataset *>(this)->readAll();
+    return int(m_view.size());
+}
+
+int Dataset::unfilteredCount() const
+{
+    const_cast<Dataset *>(this)->readAll();
+    return m_unfiltered;
+}
