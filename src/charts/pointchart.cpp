@@ -178,12 +178,34 @@ void PointChart::setDataset(Dataset *dataset, const QString &xField, const QStri
     m_xField = xField;
     m_yField = yField;
     if (dataset)
-        connect(dataset, &Dataset::activeChanged, this, [this] { refill(); });
+        connect(dataset, &Dataset::activeChanged, this, [this] { refillWhenSeen(); });
+    refillWhenSeen();
+}
+
+void PointChart::refillWhenSeen()
+{
+    if (m_dataset && m_dataset->isActive() && m_dataset->isReading() && !isVisible()) {
+        m_due = true;
+        return;
+    }
     refill();
+}
+
+void PointChart::fillIfDue() const
+{
+    if (m_due)
+        const_cast<PointChart *>(this)->refill();
+}
+
+void PointChart::showEvent(QShowEvent *e)
+{
+    fillIfDue();
+    QChartView::showEvent(e);
 }
 
 const QList<QPointF> &PointChart::points() const
 {
+    fillIfDue();
     return m_markers->points();
 }
 
@@ -208,6 +230,7 @@ void PointChart::setRanges(double xMin, double xMax, qint64 yMin, qint64 yMax)
 
 void PointChart::refill()
 {
+    m_due = false;
     if (!m_dataset || !m_dataset->isActive()) {
         clearPoints();
         return;
@@ -246,6 +269,7 @@ void PointChart::refill()
 
 void PointChart::drawInto(QPainter *painter, const QRect &target)
 {
+    fillIfDue();
     const bool background = m_chart->isBackgroundVisible();
     if (!m_gradient)
         m_chart->setBackgroundVisible(false);

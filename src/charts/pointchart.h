@@ -48,7 +48,14 @@ class PointChart : public QChartView
     // left out; the gradient is drawn.
     virtual void drawInto(QPainter *painter, const QRect &target);
 
+  protected:
+    void showEvent(QShowEvent *e) override;
+
   private:
+    // A hidden chart over rows still being read is filled when it is first
+    // looked at (shown, drawn, its points asked for), not as the program starts.
+    void refillWhenSeen();
+    void fillIfDue() const;
     void clearPoints();
     void setRanges(double xMin, double xMax, qint64 yMin, qint64 yMax);
 
@@ -58,4 +65,5 @@ class PointChart : public QChartView
     QString m_xField;
     QString m_yField;
     bool m_gradient = false;
+    bool m_due = false;
 };

@@ -47,6 +47,7 @@ Dataset::Dataset(Kind kind, const QString &objectName, Connection *connection, Q
 
 Dataset::~Dataset()
 {
+    m_viewStale = false;
     endReading();
     forget(this);
 }

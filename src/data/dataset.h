@@ -372,4 +372,5 @@ class Dataset : public QObject
     qint64 m_readCount = 0;
     std::vector<int> m_lateRows; // held rows inserted while rows were unread, in held order
     bool m_quietAppends = false; // a reset follows: no rowsAppended
+    bool m_viewStale = false;    // shows only the rows read: built again once all are
 };

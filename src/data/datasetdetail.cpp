@@ -64,8 +64,12 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
     const bool filtered = link >= 0 && master && master->isActive();
     const QVariant mv = filtered ? masterValue() : QVariant();
     const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue);
-    if (m_stream && link >= 0 && !filtered) {
-        // All rows in link order: every row must be there first.
+    // A detail opened before its master shows all rows in link order until
+    // the master opens, which it does before anything looks: that view waits
+    // for the rest of the rows only if the master is still closed when they
+    // are all read. Otherwise every row must be there first.
+    m_viewStale = m_stream && link >= 0 && !filtered && master && !master->isActive();
+    if (m_stream && link >= 0 && !filtered && !m_viewStale) {
         const bool quiet = m_quietAppends;
         m_quietAppends = true;
         m_filtered = filtered;

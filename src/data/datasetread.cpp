@@ -193,6 +193,7 @@ void Dataset::close()
     // Our own pending change goes; a detail's is settled while it still
     // knows the row it belongs to, and a refused post keeps us open.
     settleDetails();
+    m_viewStale = false;
     endReading();
     forget(this);
     m_state = DatasetState::Inactive;

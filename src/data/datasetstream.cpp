@@ -140,6 +140,9 @@ void Dataset::endReading()
         return;
     m_stream.reset();
     ReadScheduler::instance().remove(this);
+    if (m_viewStale && !m_quietAppends && isActive())
+        applyFilter(false);
+    m_viewStale = false;
     emit readingFinished();
 }
 

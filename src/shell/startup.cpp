@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "guiwaitcursor.h"
 #include "helpwindow.h"
+#include "readscheduler.h"
 #include "statementhistorywindow.h"
 #include "stockcardwindow.h"
 #include "stockcheckwindow.h"
@@ -52,6 +53,7 @@ Startup::Startup(Connection::LoginPrompt prompt) : m_prompt(std::move(prompt))
 
 Startup::~Startup()
 {
+    QObject::disconnect(m_readFailures);
     destroyAll();
 }
 
@@ -65,6 +67,9 @@ bool Startup::create()
             return false;
         }
         m_set.Form1->attachDataModule(m_set.DataModule2);
+        if (!m_readFailures)
+            m_readFailures = QObject::connect(&ReadScheduler::instance(), &ReadScheduler::readFailed,
+                                              [](const QString &m) { ErrorDisplay::show(m); });
 
         // Windows reach the others (some made after them) through the set.
         const WindowAccess access{[this](const QString &name) { return m_set.window(name); },

@@ -25,5 +25,6 @@ class Startup
     void destroyAll();
 
     Connection::LoginPrompt m_prompt;
+    QMetaObject::Connection m_readFailures;
     WindowSet m_set;
 };

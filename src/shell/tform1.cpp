@@ -7,6 +7,7 @@
 #include "dbnavigator.h"
 #include "guard.h"
 #include "helpwindow.h"
+#include "readscheduler.h"
 #include "stockcardwindow.h"
 #include "stockcheckwindow.h"
 #include "windowplacement.h"
@@ -23,7 +24,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -425,6 +428,34 @@ void TForm1::attachDataModule(TDataModule2 *dm)
     DBGrid2->setDataSource(dm->DataSource3);
     DBNavigator2->setDataSource(dm->DataSource3);
     m_duplicates->setDataset(dm->ADOTable1);
+    showReadProgress();
+}
+
+void TForm1::showReadProgress()
+{
+    // Rows still being read are told in the status line, never by a box in
+    // the way: the desk works on what is shown meanwhile.
+    if (!m_readProgress) {
+        m_readProgress = new QLabel(this);
+        m_readProgress->setObjectName(QStringLiteral("ReadProgress"));
+        m_readProgress->setAccessibleName(QStringLiteral("Ход чтения записей"));
+        QStatusBar *bar = statusBar();
+        bar->setObjectName(QStringLiteral("StatusBar1"));
+        bar->addWidget(m_readProgress);
+        auto *due = new QTimer(this);
+        due->setSingleShot(true);
+        due->setInterval(250);
+        ReadScheduler &reading = ReadScheduler::instance();
+        connect(&reading, &ReadScheduler::progress, due, [due] {
+            if (!due->isActive())
+                due->start();
+        });
+        connect(due, &QTimer::timeout, this, &TForm1::showReadProgress);
+        connect(&reading, &ReadScheduler::finished, this, &TForm1::showReadProgress);
+    }
+    const QString text = ReadScheduler::instance().progressText();
+    m_readProgress->setText(text);
+    statusBar()->setVisible(!text.isEmpty());
 }
 
 void TForm1::Button1Click()

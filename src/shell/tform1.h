@@ -92,6 +92,8 @@ class TForm1 : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void showReadProgress();
+    QLabel *m_readProgress = nullptr;
     // A menu item (of the menu bar itself without `menu`) whose handler runs
     // under the error guard.
     QAction *menuItem(QMenu *menu, const QString &name, const QString &caption,
