@@ -207,6 +207,12 @@ std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QS
     return std::make_shared<ReaderSlot>(name, m_dialect->readersShareConnection());
 }
 
+QString Connection::readerConnectionString() const
+{
+    return QStringLiteral("DSN=") + dataSourceName() + m_driverOptions +
+           (m_dialect ? m_dialect->readerOptions() : QString());
+}
+
 ReaderLease Connection::reader()
 {
     if (!isOpen() || !m_dialect)

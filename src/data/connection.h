@@ -137,6 +137,8 @@ class Connection : public QObject
     // A reader for a result read a part at a time; an empty lease when there
     // is none to be had (then the result is read whole on this connection).
     ReaderLease reader();
+    // The data source string readers connect with (no credentials in it).
+    QString readerConnectionString() const;
     // The SQLite file behind the open connection; empty for a server.
     QString databaseFile() const { return m_file.path(); }
 

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <future>
 
 #include <QString>
 #include <QVariant>
@@ -85,6 +86,7 @@ struct Dataset::Stream {
     RowSharing sharing;
     QString sql;
     qint64 expected = -1; // rows the result holds; -1 until counted, -2 when it cannot be
+    std::future<qint64> counting;
     // Keys of rows written through another dataset before this one read
     // them: read again from the database as they come.
     QSet<QString> staleKeys;

@@ -8,6 +8,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "readscheduler.h"
+#include "rowcount.h"
 #include "waitcursor.h"
 
 #include <QHash>
@@ -124,6 +125,9 @@ void Dataset::open()
     detectKey();
     openDatasets().push_back(this);
     m_stream = std::move(stream);
+    if (m_stream)
+        m_stream->counting = countRowsAside(m_connection->readerConnectionString(), m_connection->userName(),
+                                            m_stream->sql);
 
     clearBuffer();
     m_state = DatasetState::Browse;

@@ -9,7 +9,6 @@
 #include "waitcursor.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <algorithm>
 
 using namespace datasetimpl;
@@ -18,23 +17,18 @@ qint64 Dataset::rowsExpected() const
 {
     if (!m_stream)
         return m_readCount;
+    const_cast<Dataset *>(this)->countExpected();
     return m_stream->expected < 0 ? -1 : m_stream->expected;
 }
 
 void Dataset::countExpected()
 {
-    if (!m_stream || m_stream->expected != -1)
+    if (!m_stream || m_stream->expected != -1 || !m_stream->counting.valid())
         return;
-    m_stream->expected = -2;
-    // Counted on the reader, beside the cursor: on SQLite from the same
-    // snapshot. Only for the status line; nothing exact rests on it.
-    QString sql = m_stream->sql.trimmed();
-    while (sql.endsWith(u';'))
-        sql.chop(1);
-    QSqlQuery q(m_stream->lease.database());
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT count(*) FROM (%1) AS counted_rows").arg(sql)) && q.next())
-        m_stream->expected = std::max<qint64>(q.value(0).toLongLong(), m_readCount);
+    if (m_stream->counting.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const qint64 n = m_stream->counting.get();
+    m_stream->expected = n < 0 ? -2 : std::max(n, m_readCount);
 }
 
 bool Dataset::viewTakesAppends() const

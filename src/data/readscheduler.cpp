@@ -122,8 +122,6 @@ void ReadScheduler::step()
             break;
         Dataset *ds = *it;
         try {
-            if (ds->rowsExpected() == -1)
-                ds->countExpected();
             ds->readMore(batchRows());
         } catch (const TbError &e) {
             emit readFailed(e.message());
