@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct OdbcEntry;
@@ -34,8 +35,12 @@ class ReaderSlot
     // snapshot is held longer than something reads.
     void acquire();
     void release();
+    // Held around each use of the connection's handle: readers read on
+    // threads of their own, several on one connection where it is shared.
+    std::mutex &mutex() { return m_mutex; }
 
   private:
+    std::mutex m_mutex;
     QString m_connName;
     bool m_transactional;
     int m_users = 0;
@@ -63,6 +68,7 @@ class ReaderLease
     }
     explicit operator bool() const { return bool(m_slot); }
     QSqlDatabase database() const { return m_slot->database(); }
+    std::mutex &mutex() const { return m_slot->mutex(); }
     void reset()
     {
         if (m_slot)

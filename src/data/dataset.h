@@ -225,8 +225,9 @@ class Dataset : public QObject
     struct Stream;
     friend struct Stream;
     friend class ReadScheduler;
-    // Reads up to `maxRows` rows more; false when none are left.
-    bool readMore(qsizetype maxRows);
+    // Takes the rows fetched meanwhile, waiting for some first if asked;
+    // false when none are left.
+    bool readMore(bool wait);
     // Reads until `count` rows are shown or none are left.
     void needRows(int count) const;
     // Adds rows read to the held rows and, as the view allows, to those shown.
@@ -295,6 +296,8 @@ class Dataset : public QObject
     // the rows of a table mostly come in the same order.
     const QByteArray *sharedRow(qint64 key, QByteArrayView row, qsizetype &hint);
     void buildKeyIndex();
+    // Rows from `firstHeld` on were added: the key index takes them in.
+    void extendKeyIndex(int firstHeld);
     // Whenever the held rows change: the key index is built again when next asked.
     void rowsChanged() { m_byKey = KeyIndex(); }
     // When the held rows are replaced wholesale: the link groups go too.

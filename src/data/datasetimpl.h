@@ -11,7 +11,11 @@
 
 #include <QPointer>
 #include <QSet>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <QString>
 #include <QVariant>
@@ -63,19 +67,28 @@ void forget(Dataset *ds);
 class RowSharing : public blockfetch::RowPool
 {
   public:
-    explicit RowSharing(Dataset *reader) : m_reader(reader) {}
+    // withReader: the reader's own rows too (a refresh reading them again).
+    explicit RowSharing(Dataset *reader, bool withReader = true) : m_reader(reader), m_withReader(withReader) {}
 
     void begin(const std::vector<FieldDef> &fields) override;
     const QByteArray *find(QByteArrayView row) override;
+    // Looks again for the datasets holding rows of the table: one opened
+    // since may hold rows that come later.
+    void lookAgain();
 
   private:
     Dataset *m_reader;
-    // The holder may close, or open again on other columns, while a reader
+    bool m_withReader;
+    std::vector<FieldDef> m_fields;
+    // A holder may close, or open again on other columns, while a reader
     // still reads: it is looked at again before each use.
-    QPointer<Dataset> m_holder;
-    int m_holderKey = -1;
+    struct Holder {
+        QPointer<Dataset> dataset;
+        int key = -1;
+        qsizetype hint = -1;
+    };
+    std::vector<Holder> m_holders;
     int m_fieldCount = 0;
-    qsizetype m_hint = -1;
 };
 
 // The rest of a result being read: its cursor on a reader of its own, and
@@ -90,5 +103,24 @@ struct Dataset::Stream {
     // Keys of rows written through another dataset before this one read
     // them: read again from the database as they come.
     QSet<QString> staleKeys;
-    explicit Stream(Dataset *ds) : sharing(ds) {}
+
+    // The rows are fetched on a thread of the stream's own, ahead of what is
+    // shown by a few parts, and taken over on the dataset's thread.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<QByteArray>> ready; // parts fetched, not yet taken
+    bool ended = false;                        // no part will follow those ready
+    QString failure;                           // the database's message, when fetching failed
+    bool stop = false;
+    std::thread worker;
+
+    explicit Stream(Dataset *ds) : sharing(ds, false) {}
+    ~Stream();
+    void start();
+    // Waits (when asked) for a part, then takes every part ready.
+    std::vector<std::vector<QByteArray>> take(bool wait);
+    bool done();
+
+  private:
+    void fetchAhead();
 };

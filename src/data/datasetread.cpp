@@ -65,6 +65,7 @@ void Dataset::open()
         stream = std::make_unique<Stream>(this);
         blockfetch::Outcome o = blockfetch::Outcome::Unsuitable;
         try {
+            const std::lock_guard connection(lease.mutex());
             o = stream->cursor.open(lease.database(), rewritten);
         } catch (const DatabaseError &) {
             o = blockfetch::Outcome::Unsuitable;
@@ -84,6 +85,7 @@ void Dataset::open()
         stream->sharing.begin(fetched.fields);
         bool more = false;
         try {
+            const std::lock_guard connection(stream->lease.mutex());
             more = stream->cursor.fetch(fetched.rows, ReadScheduler::firstRows(), &stream->sharing);
         } catch (const DatabaseError &e) {
             throwDbMessage(e.message(), sql);
@@ -125,6 +127,8 @@ void Dataset::open()
     detectKey();
     openDatasets().push_back(this);
     m_stream = std::move(stream);
+    if (m_stream)
+        m_stream->start();
     if (m_stream)
         m_stream->counting = countRowsAside(m_connection->readerConnectionString(), m_connection->userName(),
                                             m_stream->sql);

@@ -12,6 +12,12 @@
 
 using namespace datasetimpl;
 
+namespace
+{
+// Keys a dense index may reach ahead of the rows it holds (four bytes each).
+constexpr quint64 DenseKeysAhead = quint64(1) << 22;
+} // namespace
+
 namespace datasetimpl
 {
 // The open datasets, for one opening to find another holding the same rows.
@@ -30,35 +36,55 @@ void forget(Dataset *ds)
 
 void RowSharing::begin(const std::vector<FieldDef> &fields)
 {
-    m_holder = nullptr;
-    m_hint = -1;
+    m_fields = fields;
     m_fieldCount = int(fields.size());
+    lookAgain();
+}
+
+void RowSharing::lookAgain()
+{
+    std::vector<Holder> found;
     const QString table = m_reader->sourceTable();
-    if (table.isEmpty())
+    if (table.isEmpty()) {
+        m_holders.clear();
         return;
+    }
     for (Dataset *d : openDatasets()) {
-        if (d->m_connection != m_reader->m_connection || d->m_keyIndex < 0 ||
+        if ((d == m_reader && !m_withReader) || d->m_connection != m_reader->m_connection || d->m_keyIndex < 0 ||
             d->m_fields[d->m_keyIndex].kind != FieldKind::Integer ||
-            d->m_table.compare(table, Qt::CaseInsensitive) != 0 || d->m_fields.size() != fields.size())
+            d->m_table.compare(table, Qt::CaseInsensitive) != 0 || d->m_fields.size() != m_fields.size())
             continue;
         bool same = true;
-        for (size_t i = 0; same && i < fields.size(); ++i)
-            same = fields[i].kind == d->m_fields[i].kind &&
-                   fields[i].name.compare(d->m_fields[i].name, Qt::CaseInsensitive) == 0;
-        if (same && (!m_holder || d->m_rows.size() > m_holder->m_rows.size()))
-            m_holder = d;
+        for (size_t i = 0; same && i < m_fields.size(); ++i)
+            same = m_fields[i].kind == d->m_fields[i].kind &&
+                   m_fields[i].name.compare(d->m_fields[i].name, Qt::CaseInsensitive) == 0;
+        if (!same)
+            continue;
+        Holder h{d, d->m_keyIndex, -1};
+        for (const Holder &old : m_holders)
+            if (old.dataset == d)
+                h.hint = old.hint;
+        found.push_back(h);
     }
-    m_holderKey = m_holder ? m_holder->m_keyIndex : -1;
+    // The one holding most first: it finds most.
+    std::stable_sort(found.begin(), found.end(), [](const Holder &a, const Holder &b) {
+        return a.dataset->m_rows.size() > b.dataset->m_rows.size();
+    });
+    m_holders = std::move(found);
 }
 
 const QByteArray *RowSharing::find(QByteArrayView row)
 {
-    qint64 key = 0;
-    if (!m_holder || !m_holder->isActive() || m_holder->m_keyIndex != m_holderKey ||
-        int(m_holder->m_fields.size()) != m_fieldCount ||
-        !rowcodec::integerAt(row, m_holder->m_keyIndex, m_fieldCount, key))
-        return nullptr;
-    return m_holder->sharedRow(key, row, m_hint);
+    for (Holder &h : m_holders) {
+        Dataset *d = h.dataset;
+        qint64 key = 0;
+        if (!d || !d->isActive() || d->m_keyIndex != h.key || int(d->m_fields.size()) != m_fieldCount ||
+            !rowcodec::integerAt(row, h.key, m_fieldCount, key))
+            continue;
+        if (const QByteArray *held = d->sharedRow(key, row, h.hint))
+            return held;
+    }
+    return nullptr;
 }
 
 std::vector<int> *Dataset::linkGroup(const QVariant &v)
@@ -143,6 +169,38 @@ void Dataset::setRow(int row, QByteArray bytes)
     groupRow(row);
 }
 
+void Dataset::extendKeyIndex(int firstHeld)
+{
+    if (!m_byKey.valid)
+        return;
+    const int fc = fieldCount();
+    const int n = int(m_rows.size());
+    qint64 k = 0;
+    for (int r = firstHeld; r < n; ++r) {
+        if (m_rows[r].isEmpty() || !rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
+            continue;
+        if (!m_byKey.dense.empty()) {
+            const quint64 at = quint64(k) - quint64(m_byKey.base);
+            if (k >= m_byKey.base && at < m_byKey.dense.size()) {
+                m_byKey.dense[at] = r;
+                continue;
+            }
+            // Rows read later mostly carry the keys that follow; a result in
+            // another order spreads over the keys of the table from its start.
+            if (k >= m_byKey.base && at < std::max<quint64>(quint64(n) * 2 + 64, DenseKeysAhead)) {
+                m_byKey.dense.resize(size_t(at + 1), -1);
+                m_byKey.dense[at] = r;
+                continue;
+            }
+        } else if (!m_byKey.sorted.empty() && m_byKey.sorted.back().first < k) {
+            m_byKey.sorted.emplace_back(k, r);
+            continue;
+        }
+        m_byKey = KeyIndex(); // built again when next asked
+        return;
+    }
+}
+
 void Dataset::buildKeyIndex()
 {
     m_byKey = KeyIndex();
@@ -162,8 +220,12 @@ void Dataset::buildKeyIndex()
         return;
     // Four bytes a key while at most every other key is missing: no larger
     // than the pairs, and a lookup is one step.
-    if (quint64(hi) - quint64(lo) < quint64(keyed) * 2 + 64) {
-        m_byKey.base = lo;
+    // Also dense over the keys of a table still being read, from 0: the rows
+    // that come later fill it in, in whatever order they come.
+    const bool fromZero =
+        lo >= 0 && (quint64(hi) < quint64(keyed) * 2 + 64 || (m_stream && quint64(hi) < DenseKeysAhead));
+    if (fromZero || quint64(hi) - quint64(lo) < quint64(keyed) * 2 + 64) {
+        m_byKey.base = fromZero ? 0 : lo;
         m_byKey.dense.assign(size_t(quint64(hi) - quint64(lo) + 1), -1);
         for (int r = 0; r < n; ++r)
             if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))

@@ -45,26 +45,117 @@ qint64 Dataset::heldRank(int row) const
     return row;
 }
 
-bool Dataset::readMore(qsizetype maxRows)
+namespace
+{
+// Parts fetched ahead of those taken: enough to keep the desk's thread
+// busy, few enough that a result read no further holds little.
+constexpr size_t PartsAhead = 4;
+} // namespace
+
+Dataset::Stream::~Stream()
+{
+    {
+        const std::lock_guard lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    if (worker.joinable())
+        worker.join();
+}
+
+void Dataset::Stream::start()
+{
+    ReadScheduler::instance(); // made on this thread: the worker posts to it
+    worker = std::thread([this] { fetchAhead(); });
+}
+
+void Dataset::Stream::fetchAhead()
+{
+    const int batch = ReadScheduler::batchRows();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return stop || ready.size() < PartsAhead; });
+            if (stop)
+                return;
+        }
+        std::vector<QByteArray> part;
+        part.reserve(size_t(batch));
+        bool more = false;
+        QString failed;
+        try {
+            const std::lock_guard connection(lease.mutex());
+            more = cursor.fetch(part, batch);
+        } catch (const TbError &e) {
+            failed = e.message().isEmpty() ? QStringLiteral("Ошибка базы данных") : e.message();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            if (!part.empty())
+                ready.push_back(std::move(part));
+            if (!failed.isEmpty())
+                failure = failed;
+            ended = !more || !failed.isEmpty();
+        }
+        changed.notify_all();
+        QMetaObject::invokeMethod(&ReadScheduler::instance(), &ReadScheduler::wake, Qt::QueuedConnection);
+        if (!more || !failed.isEmpty())
+            return;
+    }
+}
+
+std::vector<std::vector<QByteArray>> Dataset::Stream::take(bool wait)
+{
+    std::vector<std::vector<QByteArray>> parts;
+    {
+        std::unique_lock lock(mutex);
+        if (wait)
+            changed.wait(lock, [this] { return !ready.empty() || ended; });
+        while (!ready.empty()) {
+            parts.push_back(std::move(ready.front()));
+            ready.pop_front();
+        }
+    }
+    changed.notify_all();
+    return parts;
+}
+
+bool Dataset::Stream::done()
+{
+    const std::lock_guard lock(mutex);
+    return ended && ready.empty();
+}
+
+bool Dataset::readMore(bool wait)
 {
     if (!m_stream)
         return false;
-    std::vector<QByteArray> rows;
-    rows.reserve(size_t(std::min<qsizetype>(maxRows, 65536)));
-    bool more = false;
-    try {
-        more = m_stream->cursor.fetch(rows, maxRows, &m_stream->sharing);
-    } catch (const DatabaseError &e) {
+    std::vector<std::vector<QByteArray>> parts = m_stream->take(wait);
+    if (!parts.empty())
+        m_stream->sharing.lookAgain();
+    for (std::vector<QByteArray> &part : parts) {
+        for (QByteArray &row : part)
+            if (const QByteArray *held = m_stream->sharing.find(row))
+                row = *held;
+        appendRead(part);
+    }
+    if (!m_stream->done())
+        return true;
+    QString failure;
+    {
+        const std::lock_guard lock(m_stream->mutex);
+        failure = m_stream->failure;
+    }
+    if (!failure.isEmpty()) {
         // What was read is not the result: nothing of it stays shown.
         const QString sql = m_stream->sql;
+        m_viewStale = false;
         endReading();
         close();
-        throw m_connection->failure(e.message(), sql);
+        throw m_connection->failure(failure, sql);
     }
-    appendRead(rows);
-    if (!more)
-        endReading();
-    return more;
+    endReading();
+    return false;
 }
 
 int Dataset::appendRead(std::vector<QByteArray> &rows)
@@ -79,7 +170,7 @@ int Dataset::appendRead(std::vector<QByteArray> &rows)
         m_rows.push_back(std::move(r));
     m_readCount += qint64(rows.size());
     const int n = int(m_rows.size());
-    rowsChanged();
+    extendKeyIndex(firstHeld);
 
     if (m_stream && !m_stream->staleKeys.isEmpty() && m_keyIndex >= 0) {
         const FieldKind kind = m_fields[m_keyIndex].kind;
@@ -147,7 +238,7 @@ void Dataset::needRows(int count) const
         return;
     const WaitCursor wait;
     while (self->m_stream && int(m_view.size()) < count)
-        self->readMore(ReadScheduler::batchRows());
+        self->readMore(true);
 }
 
 void Dataset::readAll()
@@ -158,7 +249,7 @@ void Dataset::readAll()
     if (m_quietAppends) {
         // Within a rebuild of the view: only the rows are wanted.
         while (m_stream)
-            readMore(ReadScheduler::batchRows() * 32);
+            readMore(true);
         return;
     }
     const bool appends = viewTakesAppends();
@@ -166,7 +257,7 @@ void Dataset::readAll()
     m_quietAppends = true;
     try {
         while (m_stream)
-            readMore(ReadScheduler::batchRows() * 32);
+            readMore(true);
     } catch (...) {
         m_quietAppends = false;
         throw;

@@ -105,6 +105,12 @@ QString ReadScheduler::progressText() const
     return QStringLiteral("Прочитано записей: %1 из %2").arg(read, ru.toString(expected));
 }
 
+void ReadScheduler::wake()
+{
+    if (m_background && isReading() && (!m_timer.isActive() || m_timer.interval() != 0))
+        m_timer.start(0);
+}
+
 void ReadScheduler::step()
 {
     if (m_stepping)
@@ -112,19 +118,26 @@ void ReadScheduler::step()
     m_stepping = true;
     QElapsedTimer t;
     t.start();
-    // The oldest first: the datasets of one table read in turn share their
-    // rows, and the one opened first is the register the desk looks at.
-    while (t.nsecsElapsed() < SliceNs) {
+    // What the readers fetched meanwhile joins the rows shown, a part at a
+    // time for each, until there is nothing more or the slice is used up.
+    bool took = true;
+    while (took && t.nsecsElapsed() < SliceNs) {
+        took = false;
         m_reading.erase(std::remove(m_reading.begin(), m_reading.end(), nullptr), m_reading.end());
-        auto it = std::find_if(m_reading.begin(), m_reading.end(),
-                               [](const QPointer<Dataset> &d) { return !d->isEditing(); });
-        if (it == m_reading.end())
-            break;
-        Dataset *ds = *it;
-        try {
-            ds->readMore(batchRows());
-        } catch (const TbError &e) {
-            emit readFailed(e.message());
+        const std::vector<QPointer<Dataset>> now = m_reading;
+        for (const QPointer<Dataset> &ds : now) {
+            if (!ds || ds->isEditing()) // rows wait until a pending edit is settled
+                continue;
+            const qint64 before = ds->rowsRead();
+            try {
+                const bool more = ds->readMore(false);
+                took = took || !more || (ds && ds->rowsRead() != before);
+            } catch (const TbError &e) {
+                took = true;
+                emit readFailed(e.message());
+            }
+            if (t.nsecsElapsed() >= SliceNs)
+                break;
         }
     }
     m_stepping = false;
@@ -133,11 +146,11 @@ void ReadScheduler::step()
     if (m_reading.empty()) {
         m_timer.stop();
         emit finished();
-    } else if (std::all_of(m_reading.begin(), m_reading.end(),
-                           [](const QPointer<Dataset> &d) { return d->isEditing(); })) {
-        // Rows are not added under a pending edit; reading goes on after it.
-        m_timer.setInterval(50);
+    } else if (!took) {
+        // Nothing ready: the readers wake us with their next part. A pending
+        // edit is looked at again now and then.
+        m_timer.start(100);
     } else {
-        m_timer.setInterval(0);
+        m_timer.start(0);
     }
 }

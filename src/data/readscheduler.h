@@ -27,6 +27,8 @@ class ReadScheduler : public QObject
     bool background() const { return m_background; }
 
     bool isReading() const;
+    // A reader has fetched a part: called on this object's thread.
+    void wake();
     // Over the datasets reading now: rows read and rows their results hold
     // (-1 where some result is not counted yet).
     qint64 rowsRead() const;
