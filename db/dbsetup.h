@@ -33,6 +33,14 @@ QString canonicalDateTime(const QDateTime &dt);
 // one transaction.
 void applySchema(QSqlDatabase &db, const QString &path);
 
+// Runs, as one transaction, only those CREATE TABLE and CREATE INDEX
+// statements of the schema script whose table or index the database lacks;
+// what is there is kept as it is, rows and shape alike. Returns the names,
+// as the script writes them, of what it created. Existence is read from the
+// catalogue, so a login that may not create anything (a desk's role) gets
+// through when nothing is missing.
+QStringList completeSchema(QSqlDatabase &db, const QString &path);
+
 // The program's eight tables, in the order of db/schema.sql, as its
 // statements name them.
 QStringList tableNames();

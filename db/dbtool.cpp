@@ -1,5 +1,6 @@
 // toxbase-dbtool: creates the tables of a new toxbase database behind an ODBC
-// data source and fills them with the demo data, nothing, or bulk cases.
+// data source and fills them with the demo data, nothing, or bulk cases; bulk
+// cases go into an existing database too.
 
 #include "dbsetup.h"
 #include "utf8locale.h"
@@ -181,17 +182,28 @@ int run(const QCommandLineParser &args)
                                              .toStdString());
             QElapsedTimer timer;
             timer.start();
-            dbsetup::applySchema(db, schema);
+            // Generated cases go into a database that is there as well (one
+            // scripts/setup-postgres or scripts/run made), its tables kept;
+            // the demo data and an empty database only into a new one, which
+            // the schema's first CREATE TABLE tells.
+            bool created = true;
+            if (cases)
+                created =
+                    dbsetup::completeSchema(db, schema).contains(QStringLiteral("T"), Qt::CaseInsensitive);
+            else
+                dbsetup::applySchema(db, schema);
             if (demo)
                 dbsetup::loadDemo(db);
             else if (cases)
                 dbsetup::loadCases(db, caseCount, seed);
             for (const QString &role : args.values(QStringLiteral("grant")))
                 dbsetup::grantDeskRights(db, role);
-            done = QStringLiteral("%1: база создана за %2 с; записей: %3")
-                       .arg(dsn)
-                       .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
-                       .arg(summary(db));
+            const QString seconds = QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);
+            done =
+                created
+                    ? QStringLiteral("%1: база создана за %2 с; записей: %3").arg(dsn, seconds, summary(db))
+                    : QStringLiteral("%1: добавлено случаев: %2 за %3 с; записей: %4")
+                          .arg(dsn, QString::number(caseCount), seconds, summary(db));
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n",
                          qPrintable(QStringLiteral("%1: ошибка: %2").arg(dsn, QString::fromUtf8(e.what()))));
@@ -259,7 +271,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("schema"), QStringLiteral("Файл схемы (db/schema.sql)."), QStringLiteral("PATH")},
         {QStringLiteral("demo"), QStringLiteral("Загрузить демонстрационные данные.")},
         {QStringLiteral("empty"), QStringLiteral("Оставить таблицы пустыми.")},
-        {QStringLiteral("cases"), QStringLiteral("Добавить N сгенерированных случаев отравления."),
+        {QStringLiteral("cases"),
+         QStringLiteral("Добавить N сгенерированных случаев отравления, в новую базу или в уже созданную "
+                        "(недостающие таблицы создаются, остальное не меняется)."),
          QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("Начальное значение генератора для --cases."),
          QStringLiteral("S"), QStringLiteral("1")},

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 
 namespace dbsetup
@@ -82,18 +83,85 @@ QString canonicalDateTime(const QDateTime &dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void applySchema(QSqlDatabase &db, const QString &path)
+namespace
+{
+
+QStringList schemaStatements(QSqlDatabase &db, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Не удалось открыть файл схемы %1: %2")
                                      .arg(path, file.errorString())
                                      .toStdString());
-    const QString sql = renderSchema(QString::fromUtf8(file.readAll()), flavourOf(db));
+    return splitStatements(renderSchema(QString::fromUtf8(file.readAll()), flavourOf(db)));
+}
+
+// A bare name as both servers match it: ASCII letters in any case alike,
+// every other letter as it is.
+QString foldedName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
+// The folded names of the tables and indexes (one namespace on both servers)
+// where the script's bare names would create them: SQLite's main database,
+// PostgreSQL's current schema.
+QSet<QString> existingNames(QSqlDatabase &db)
+{
+    const QString sql =
+        flavourOf(db) == Flavour::PostgreSQL
+            ? QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+    QSet<QString> names;
+    while (q.next())
+        names.insert(foldedName(q.value(0).toString()));
+    return names;
+}
+
+} // namespace
+
+void applySchema(QSqlDatabase &db, const QString &path)
+{
+    const QStringList statements = schemaStatements(db, path);
     Transaction t(db);
-    for (const QString &statement : splitStatements(sql))
+    for (const QString &statement : statements)
         execute(db, statement);
     t.commit();
+}
+
+QStringList completeSchema(QSqlDatabase &db, const QString &path)
+{
+    static const QRegularExpression creates(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList statements = schemaStatements(db, path);
+    Transaction t(db);
+    const QSet<QString> existing = existingNames(db);
+    QStringList created;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch m = creates.match(statement);
+        // Anything else would run a second time on every call.
+        if (!m.hasMatch())
+            throw std::runtime_error(QStringLiteral("В схеме есть не только CREATE TABLE и CREATE INDEX: %1")
+                                         .arg(statement.simplified().left(80))
+                                         .toStdString());
+        const QString name = m.captured(1);
+        if (existing.contains(foldedName(name)))
+            continue;
+        execute(db, statement);
+        created << name;
+    }
+    t.commit();
+    return created;
 }
 
 QStringList tableNames()

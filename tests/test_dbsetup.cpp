@@ -178,6 +178,16 @@ int runDbtool(const TestDb &db, const QStringList &args, QString *out, const QSt
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Whether `db` holds a table or an index of that (bare) name.
+bool hasRelation(const TestDb &db, const QString &name)
+{
+    return count(db,
+                 onPostgres()
+                     ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = '%1'")
+                           .arg(serverName(name))
+                     : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(name)) == 1;
+}
+
 // Rows of each table of the program in `db`, in the order of tableNames().
 QList<qint64> tableCounts(const TestDb &db)
 {
@@ -226,6 +236,8 @@ class TestDbSetup : public QObject
     void renderSchema_data();
     void renderSchema();
     void dbtoolCreatesAndRefusesToOverwrite();
+    void dbtoolAddsCasesToAnExistingDatabase_data();
+    void dbtoolAddsCasesToAnExistingDatabase();
     void dbtoolBuildsUnderAnyLocale_data();
     void dbtoolBuildsUnderAnyLocale();
     void dbtoolFailureLeavesNoFile_data();
@@ -838,6 +850,73 @@ void TestDbSetup::dbtoolCreatesAndRefusesToOverwrite()
 
     QCOMPARE(runDbtool(db, {}, &out), 2);
     QCOMPARE(runDbtool(db, {"--demo", "--empty"}, &out), 2);
+}
+
+void TestDbSetup::dbtoolAddsCasesToAnExistingDatabase_data()
+{
+    QTest::addColumn<TestDb::Fill>("fill");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("asDesk");
+    QTest::addColumn<qint64>("diagnosesAfter");
+    // The demo database scripts/run makes, and the empty one of
+    // scripts/setup-postgres, whose desks may create nothing.
+    QTest::newRow("demo") << TestDb::Fill::Demo << QStringList() << false << qint64(-1);
+    QTest::newRow("empty, the standard diagnoses added")
+        << TestDb::Fill::Empty << QStringList() << false << qint64(20);
+    QTest::newRow("empty, a desk's login") << TestDb::Fill::Empty << QStringList() << true << qint64(20);
+    QTest::newRow("a table and an index missing")
+        << TestDb::Fill::Demo << QStringList{"PDK", "t_kod_bolezni"} << false << qint64(-1);
+}
+
+// --cases adds to a database that holds the schema: what is missing of it is
+// created, what is there kept, rows and all.
+void TestDbSetup::dbtoolAddsCasesToAnExistingDatabase()
+{
+    QFETCH(TestDb::Fill, fill);
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, asDesk);
+    QFETCH(qint64, diagnosesAfter);
+    TestDb db(fill);
+    QStringList login;
+    if (asDesk) {
+        const QString password = TestDb::generatePassword();
+        login << "--user" << db.createRole(QStringLiteral("desk"), password) << "--password" << password;
+    }
+    QList<qint64> counts = tableCounts(db);
+    for (const QString &name : dropped)
+        db.exec(
+            (name == QStringLiteral("PDK") ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP INDEX ")) +
+            name);
+    if (dropped.contains(QStringLiteral("PDK")))
+        counts[dbsetup::tableNames().indexOf(QStringLiteral("PDK"))] = 0;
+    const qint64 diagnoses = diagnosesAfter < 0 ? counts[0] : diagnosesAfter;
+    const QString kept =
+        QStringLiteral("SELECT Код_записи, Код_болезни, ФИО_больного, диагноз FROM T ORDER BY 1");
+    TestConnection c(db);
+    const QList<QVariantList> before = rows(c.db(), kept);
+    const qint64 lastKey = counts[1] ? count(db, "SELECT MAX(Код_записи) FROM T") : 0;
+
+    QString out;
+    for (int run = 1; run <= 2; ++run) {
+        QCOMPARE(runDbtool(db, QStringList{"--cases", "250", "--seed", QString::number(run)} + login, &out),
+                 0);
+        QVERIFY2(out.contains(QStringLiteral("добавлено случаев: 250")) &&
+                     out.contains(QStringLiteral("T %1,").arg(counts[1] + 250 * run)),
+                 qPrintable(out));
+    }
+    counts[0] = diagnoses;
+    counts[1] += 500;
+    QCOMPARE(tableCounts(db), counts);
+    for (const QString &name : dropped)
+        QVERIFY2(hasRelation(db, name), qPrintable(name));
+    QCOMPARE(rows(c.db(), QStringLiteral("SELECT Код_записи, Код_болезни, ФИО_больного, диагноз FROM T "
+                                         "WHERE Код_записи <= %1 ORDER BY 1")
+                              .arg(lastKey)),
+             before);
+    // Every new case is of a diagnosis on the list, and all of the list is used.
+    const QString added = QStringLiteral(" FROM T WHERE Код_записи > %1").arg(lastKey);
+    QCOMPARE(count(db, "SELECT COUNT(*)" + added + " AND Код_болезни NOT IN (SELECT ID FROM diagnoz)"), 0);
+    QCOMPARE(count(db, "SELECT COUNT(DISTINCT Код_болезни)" + added), diagnoses);
 }
 
 void TestDbSetup::dbtoolBuildsUnderAnyLocale_data()
