@@ -3,6 +3,7 @@
 // cases go into an existing database too.
 
 #include "dbsetup.h"
+#include "sqliteconfig.h"
 #include "utf8locale.h"
 
 #include <QApplication>
@@ -256,6 +257,9 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "--show-error") == 0)
         return showError(argc, argv);
+    // Before the SQLite driver opens the database: bulk loading runs on one
+    // connection of one thread.
+    configureSqliteOnce();
     QCoreApplication app(argc, argv);
     ensureUtf8Ctype();
     QCoreApplication::setApplicationName(QStringLiteral("toxbase-dbtool"));
