@@ -233,6 +233,7 @@ void loadCases(QSqlDatabase &db, int n, quint32 seed)
         ins.add(makeCase(rng, picker.pick(rng), i + 1, randomPerson(rng).name));
     ins.finish();
     t.commit();
+    writePlannerStatistics(db);
 }
 
 } // namespace dbsetup

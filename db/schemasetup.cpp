@@ -164,6 +164,42 @@ QStringList completeSchema(QSqlDatabase &db, const QString &path)
     return created;
 }
 
+void writePlannerStatistics(QSqlDatabase &db)
+{
+    if (flavourOf(db) != Flavour::SQLite)
+        return;
+    // The width SQLite is told for an entry of the date's index, against
+    // its own estimate of a row of T (from the declared types), is what
+    // weighs a read through the index against a scan. From about 1200 on
+    // the OR of two ranges is scanned; one open-ended range keeps the
+    // index up to past a million, a closed one and a single day for good.
+    const QString hint = QStringLiteral(" sz=10000");
+    const QString index = QStringLiteral("t_data_otravleniya");
+    Transaction t(db);
+    execute(db, QStringLiteral("ANALYZE"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString has =
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index);
+    if (!q.exec(has) || !q.next())
+        fail(q.lastError(), has);
+    if (q.value(0).toInt() > 0) {
+        const QString read =
+            QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'T' AND idx = '%1'").arg(index);
+        if (!q.exec(read))
+            fail(q.lastError(), read);
+        // ANALYZE writes nothing for an empty table: the counts SQLite
+        // assumes of a table it has no statistics of (a million rows, ten to
+        // a date).
+        const QString counts = q.next() ? q.value(0).toString() : QStringLiteral("1048576 10 9");
+        q.finish();
+        execute(db, QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'T' AND idx = '%1'").arg(index));
+        execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('T', '%1', '%2')")
+                        .arg(index, counts + hint));
+    }
+    t.commit();
+}
+
 QStringList tableNames()
 {
     return {QStringLiteral("diagnoz"),

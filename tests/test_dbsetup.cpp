@@ -188,6 +188,21 @@ bool hasRelation(const TestDb &db, const QString &name)
                      : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(name)) == 1;
 }
 
+// How SQLite runs `sql` on the active TestDb: the steps of its plan, one a line.
+QString planOf(const TestDb &db, const QString &sql)
+{
+    db.activate();
+    TestConnection c(db);
+    QStringList steps;
+    for (const QVariantList &row : rows(c.db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        steps << row.value(3).toString();
+    return steps.join(QLatin1Char('\n'));
+}
+
+// The register's start-up query as the dialect hands it to SQLite.
+const char *const StartUpQuery = "SELECT * FROM T WHERE (((T.дата_отравления)>'1977-01-12 00:00:00')) OR "
+                                 "(((T.дата_отравления)<'2008-01-12 00:00:00'));";
+
 // Rows of each table of the program in `db`, in the order of tableNames().
 QList<qint64> tableCounts(const TestDb &db)
 {
@@ -206,7 +221,11 @@ class TestDbSetup : public QObject
 
   private slots:
     void initTestCase() { demo_ = std::make_unique<TestDb>(TestDb::Fill::Demo); }
-    void cleanupTestCase() { demo_.reset(); }
+    void cleanupTestCase()
+    {
+        planned_.clear();
+        demo_.reset();
+    }
 
     void tablesHaveTheNamedFieldsInOrder_data();
     void tablesHaveTheNamedFieldsInOrder();
@@ -237,6 +256,9 @@ class TestDbSetup : public QObject
     void renderSchema();
     void dbtoolCreatesAndRefusesToOverwrite();
     void dbtoolAddsCasesToAnExistingDatabase_data();
+    void plannerScansForTheStartUpQueryOnly_data();
+    void plannerScansForTheStartUpQueryOnly();
+    void dbtoolWritesStatisticsIntoAnExistingDatabase();
     void dbtoolAddsCasesToAnExistingDatabase();
     void dbtoolBuildsUnderAnyLocale_data();
     void dbtoolBuildsUnderAnyLocale();
@@ -249,6 +271,8 @@ class TestDbSetup : public QObject
 
   private:
     std::unique_ptr<TestDb> demo_;
+    // The databases whose plans are looked at, one of each fill.
+    std::map<QString, std::unique_ptr<TestDb>> planned_;
 };
 
 void TestDbSetup::tablesHaveTheNamedFieldsInOrder_data()
@@ -917,6 +941,92 @@ void TestDbSetup::dbtoolAddsCasesToAnExistingDatabase()
     const QString added = QStringLiteral(" FROM T WHERE Код_записи > %1").arg(lastKey);
     QCOMPARE(count(db, "SELECT COUNT(*)" + added + " AND Код_болезни NOT IN (SELECT ID FROM diagnoz)"), 0);
     QCOMPARE(count(db, "SELECT COUNT(DISTINCT Код_болезни)" + added), diagnoses);
+}
+
+void TestDbSetup::plannerScansForTheStartUpQueryOnly_data()
+{
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("plan");
+    const QList<std::pair<const char *, const char *>> statements = {
+        {"the start-up query", StartUpQuery},
+        {"a period (Form5, Form14)",
+         "SELECT * FROM T WHERE (((T.дата_отравления)>'2003-01-01 00:00:00')) AND "
+         "(((T.дата_отравления)<'2004-01-01 00:00:00'))"},
+        {"from a date on", "SELECT * FROM T WHERE T.дата_отравления > '2005-01-01 00:00:00'"},
+        {"a day", "SELECT * FROM T WHERE T.дата_отравления = '2005-01-01 00:00:00'"},
+        {"a diagnosis's cases", "SELECT * FROM T WHERE T.Код_болезни = 3"},
+        {"a keyword", "SELECT * FROM T WHERE (((T.диагноз) LIKE '%алкоголь%'))"},
+        {"in date order", "SELECT * FROM T ORDER BY T.дата_отравления"},
+        {"cases a day, from the index alone",
+         "SELECT T.дата_отравления, COUNT(*) FROM T WHERE T.дата_отравления >= '2003-01-01 00:00:00' AND "
+         "T.дата_отравления < '2004-01-01 00:00:00' GROUP BY T.дата_отравления"},
+    };
+    const QStringList plans = {
+        "SCAN T",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления>? AND дата_отравления<?)",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления>?)",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления=?)",
+        "SEARCH T USING INDEX t_kod_bolezni (Код_болезни=?)",
+        "SCAN T",
+        "SCAN T USING INDEX t_data_otravleniya",
+        "SEARCH T USING COVERING INDEX t_data_otravleniya (дата_отравления>? AND дата_отравления<?)",
+    };
+    // The demo database, a large register and one with no case yet.
+    for (const char *fill : {"demo", "cases", "empty"})
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            QTest::addRow("%s: %s", fill, statements[i].first) << fill << statements[i].second << plans[i];
+}
+
+// The planner's statistics the loaders write: the start-up query, whose two
+// ranges take in every dated case, is read in one pass over the table; every
+// other kind of statement of the program keeps its index.
+void TestDbSetup::plannerScansForTheStartUpQueryOnly()
+{
+    QFETCH(QString, fill);
+    QFETCH(QString, sql);
+    QFETCH(QString, plan);
+    if (onPostgres())
+        QSKIP("PostgreSQL gathers its statistics itself");
+    std::unique_ptr<TestDb> &db = planned_[fill];
+    if (!db) {
+        db = std::make_unique<TestDb>(fill == "demo"    ? TestDb::Fill::Demo
+                                      : fill == "cases" ? TestDb::Fill::Cases
+                                                        : TestDb::Fill::Bare,
+                                      20000);
+        QString out;
+        if (fill == "empty")
+            QCOMPARE(runDbtool(*db, {"--empty"}, &out), 0);
+    }
+    QCOMPARE(planOf(*db, sql), plan);
+}
+
+// --statistics writes them into a database made before the loaders did.
+void TestDbSetup::dbtoolWritesStatisticsIntoAnExistingDatabase()
+{
+    TestDb db(TestDb::Fill::Cases, 5000);
+    if (!onPostgres()) {
+        db.exec("DROP TABLE IF EXISTS sqlite_stat1");
+        QVERIFY(planOf(db, StartUpQuery).startsWith(QStringLiteral("MULTI-INDEX OR")));
+    }
+    const QList<qint64> counts = tableCounts(db);
+    QString out;
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QVERIFY2(out.contains(QStringLiteral("статистика для планировщика запросов записана")), qPrintable(out));
+    QCOMPARE(tableCounts(db), counts);
+    if (onPostgres())
+        return;
+    QCOMPARE(planOf(db, StartUpQuery), QStringLiteral("SCAN T"));
+    // Once more, and after ANALYZE by hand, the same.
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM sqlite_stat1 WHERE idx = 't_data_otravleniya'"), 1);
+    db.exec("ANALYZE");
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QCOMPARE(planOf(db, StartUpQuery), QStringLiteral("SCAN T"));
+
+    // A file that is not there is not made.
+    db.pointAtMissingDatabase();
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 1);
 }
 
 void TestDbSetup::dbtoolBuildsUnderAnyLocale_data()
