@@ -2,6 +2,7 @@
 // driver manager and driver: SQLite with the Cyrillic LIKE extension, or
 // PostgreSQL (TOXBASE_TEST_BACKEND=postgres).
 
+#include "dbload.h"
 #include "dbsetup.h"
 #include "testdb.h"
 
@@ -247,6 +248,7 @@ class TestDbSetup : public QObject
     void keysAreGeneratedAndNeverReused_data();
     void keysAreGeneratedAndNeverReused();
     void loadCasesAddsReproducibleRows();
+    void bulkInsertKeepsEveryValue();
     void fillModes_data();
     void fillModes();
     void failedSchemaLeavesNothingBehind();
@@ -758,6 +760,65 @@ void TestDbSetup::loadCasesAddsReproducibleRows()
     for (const QVariantList &r : a)
         noDate += r[4].isNull();
     QVERIFY(noDate > 0 && noDate < 200);
+}
+
+// Bulk rows go in as each server takes them fastest (on PostgreSQL as arrays
+// in text): every value comes back as it was, whatever signs a text holds,
+// empty values as empty, across the batches' bounds.
+void TestDbSetup::bulkInsertKeepsEveryValue()
+{
+    using namespace dbsetup::loading;
+    TestDb db(TestDb::Fill::Empty);
+    TestConnection c(db);
+    const dbsetup::Flavour flavour = dbsetup::flavourOf(c.db());
+    execute(c.db(),
+            dbsetup::renderSchema(QStringLiteral("CREATE TABLE проба (Код INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                 "n INTEGER, t VARCHAR(255), d DATETIME)"),
+                                  flavour));
+    const QStringList texts = {QStringLiteral("\""),
+                               QStringLiteral("\\"),
+                               QStringLiteral("\\\""),
+                               QStringLiteral("a,b"),
+                               QStringLiteral("{x}"),
+                               QStringLiteral("NULL"),
+                               QString(""),
+                               QStringLiteral(" с краю "),
+                               QStringLiteral("две\nстроки"),
+                               QStringLiteral("Д'Артаньян"),
+                               QStringLiteral("ёЁ «»"),
+                               QStringLiteral("'); DROP TABLE T; --")};
+    QList<QVariantList> expected;
+    {
+        BulkInserter ins(c.db(), flavour, QStringLiteral("проба"),
+                         {QStringLiteral("n"), QStringLiteral("t"), QStringLiteral("d")});
+        for (int i = 0; i < 5003; ++i) {
+            const QVariant n =
+                i % 7 == 3 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(i - 100));
+            const QVariant t =
+                i % 13 == 5 ? nullText()
+                            : QVariant(texts[i % texts.size()] + QString::number(i % 3 ? i : 0).left(i % 2));
+            const QDate day = QDate(1995, 1, 1).addDays(i);
+            const QVariant d = i % 11 == 4 ? nullDate() : dateValue(day, QTime(i % 24, i % 60, i % 60));
+            ins.add({n, t, d});
+            expected << QVariantList{n.isNull() ? QVariant() : n, t.isNull() ? QVariant() : t,
+                                     d.isNull() ? QVariant()
+                                                : QVariant(stamp(day, QTime(i % 24, i % 60, i % 60)))};
+        }
+        ins.finish();
+    }
+    QList<QVariantList> stored;
+    for (const QVariantList &row : rows(c.db(), QStringLiteral("SELECT n, t, d FROM проба ORDER BY Код"))) {
+        const QVariant d = row[2];
+        stored << QVariantList{row[0].isNull() ? QVariant() : QVariant(row[0].toLongLong()),
+                               row[1].isNull() ? QVariant() : QVariant(row[1].toString()),
+                               d.isNull() ? QVariant()
+                               : d.metaType().id() == QMetaType::QDateTime
+                                   ? QVariant(stamp(d.toDateTime().date(), d.toDateTime().time()))
+                                   : QVariant(d.toString())};
+    }
+    QCOMPARE(stored.size(), expected.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        QVERIFY2(stored[i] == expected[i], qPrintable(QStringLiteral("row %1").arg(i)));
 }
 
 void TestDbSetup::fillModes_data()
