@@ -216,7 +216,11 @@ int run(const QCommandLineParser &args)
             for (const QString &role : args.values(QStringLiteral("grant")))
                 dbsetup::grantDeskRights(db, role);
             const QString seconds = QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);
-            if (statistics)
+            if (statistics && dbsetup::flavourOf(db) != dbsetup::Flavour::SQLite)
+                done = QStringLiteral("%1: сервер собирает статистику для планировщика запросов сам; "
+                                      "ничего не изменено")
+                           .arg(dsn);
+            else if (statistics)
                 done =
                     QStringLiteral("%1: статистика для планировщика запросов записана за %2 с; записей: %3")
                         .arg(dsn, seconds, summary(db));

@@ -1073,7 +1073,10 @@ void TestDbSetup::dbtoolWritesStatisticsIntoAnExistingDatabase()
     const QList<qint64> counts = tableCounts(db);
     QString out;
     QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
-    QVERIFY2(out.contains(QStringLiteral("статистика для планировщика запросов записана")), qPrintable(out));
+    QVERIFY2(out.contains(onPostgres()
+                              ? QStringLiteral("сервер собирает статистику для планировщика запросов сам")
+                              : QStringLiteral("статистика для планировщика запросов записана")),
+             qPrintable(out));
     QCOMPARE(tableCounts(db), counts);
     if (onPostgres())
         return;
