@@ -18,7 +18,9 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace dbsetup::loading
 {
@@ -224,6 +226,149 @@ class BatchInserter
     int rows_;
     Inserter batch_;
     QVariantList pending_;
+};
+
+// PostgreSQL: rows go in as one array of values per column, which the server
+// unnests into rows. A dozen parameters carry thousands of rows; bound one
+// value each, as BatchInserter binds them, the binding in Qt and the driver
+// took most of the time of bulk loading. The arrays travel as text in
+// PostgreSQL's array syntax, each element quoted.
+class ColumnArrayInserter
+{
+  public:
+    ColumnArrayInserter(QSqlDatabase &db, const QString &table, const QStringList &fields, int rows)
+        : q_(db), table_(table), fields_(fields), rows_(rows), columns_(fields.size())
+    {
+        q_.setForwardOnly(true);
+    }
+    void add(const QVariantList &row)
+    {
+        Q_ASSERT(row.size() == fields_.size());
+        if (types_.isEmpty())
+            prepare(row);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            QString &column = columns_[c];
+            column += column.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+            appendElement(column, row.at(c));
+        }
+        if (++pending_ == rows_)
+            flush();
+    }
+    void finish() { flush(); }
+
+  private:
+    // The type of the array a column travels in, told by its first value
+    // (the loaders' empty values are typed too).
+    static QString typeOf(const QVariant &v)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime:
+            return QStringLiteral("timestamp");
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QStringLiteral("bigint");
+        case QMetaType::Double:
+            return QStringLiteral("double precision");
+        default:
+            return QStringLiteral("text");
+        }
+    }
+    static void appendElement(QString &out, const QVariant &v)
+    {
+        if (v.isNull()) {
+            out += QStringLiteral("NULL");
+            return;
+        }
+        QString text;
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            text = stamp(dt.date(), dt.time());
+            break;
+        }
+        case QMetaType::Double:
+            text = QString::number(v.toDouble(), 'g', 17);
+            break;
+        default:
+            text = v.toString();
+        }
+        out += QLatin1Char('"');
+        for (const QChar c : std::as_const(text)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    void prepare(const QVariantList &row)
+    {
+        QStringList arrays;
+        for (const QVariant &v : row) {
+            types_ << typeOf(v);
+            arrays << QStringLiteral("CAST(? AS %1[])").arg(types_.last());
+        }
+        sql_ = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                   .arg(table_, fields_.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+        if (!q_.prepare(sql_))
+            fail(q_.lastError(), sql_);
+    }
+    void flush()
+    {
+        if (pending_ == 0)
+            return;
+        for (qsizetype c = 0; c < columns_.size(); ++c) {
+            columns_[c] += QLatin1Char('}');
+            q_.bindValue(int(c), columns_[c]);
+        }
+        if (!q_.exec())
+            fail(q_.lastError(), sql_);
+        for (QString &column : columns_)
+            column.clear();
+        pending_ = 0;
+    }
+
+    QSqlQuery q_;
+    QString table_;
+    QStringList fields_;
+    int rows_;
+    QStringList columns_;
+    QStringList types_;
+    QString sql_;
+    int pending_ = 0;
+};
+
+// Many rows into one table, the fastest way each server takes them.
+class BulkInserter
+{
+  public:
+    BulkInserter(QSqlDatabase &db, Flavour flavour, const QString &table, const QStringList &fields)
+    {
+        // 50 rows a statement measured best on SQLite: fewer leaves the
+        // parser dominant, more gains nothing. On PostgreSQL 5000 rows an
+        // array keep each statement's text well under a megabyte.
+        if (flavour == Flavour::PostgreSQL)
+            arrays_.emplace(db, table, fields, 5000);
+        else
+            batches_.emplace(db, flavour, table, fields, 50);
+    }
+    void add(const QVariantList &row)
+    {
+        if (arrays_)
+            arrays_->add(row);
+        else
+            batches_->add(row);
+    }
+    void finish()
+    {
+        if (arrays_)
+            arrays_->finish();
+        else
+            batches_->finish();
+    }
+
+  private:
+    std::optional<ColumnArrayInserter> arrays_;
+    std::optional<BatchInserter> batches_;
 };
 
 // Enlarges SQLite's page cache for the lifetime of the object and restores

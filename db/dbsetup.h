@@ -33,6 +33,14 @@ QString canonicalDateTime(const QDateTime &dt);
 // one transaction.
 void applySchema(QSqlDatabase &db, const QString &path);
 
+// Runs, as one transaction, only those CREATE TABLE and CREATE INDEX
+// statements of the schema script whose table or index the database lacks;
+// what is there is kept as it is, rows and shape alike. Returns the names,
+// as the script writes them, of what it created. Existence is read from the
+// catalogue, so a login that may not create anything (a desk's role) gets
+// through when nothing is missing.
+QStringList completeSchema(QSqlDatabase &db, const QString &path);
+
 // The program's eight tables, in the order of db/schema.sql, as its
 // statements name them.
 QStringList tableNames();
@@ -48,13 +56,26 @@ QString quoteName(const QString &name);
 // owner get in. The role must exist.
 void grantDeskRights(QSqlDatabase &db, const QString &role);
 
+// SQLite only; nothing on another server, which gathers its own. Writes the
+// query planner's statistics (ANALYZE) and tells it that reading the table
+// through the poisoning date's index costs more than a plain pass over the
+// table when most of its rows come back. SQLite keeps no spread of values
+// (no STAT4 in Debian's build) and takes every date range for a quarter of
+// the table: the register's start-up query, two date ranges joined by OR
+// that together take all cases, then went through the index once for each
+// range, row by row, at three times the time of a scan. A range joined by
+// AND, a lookup of a day or of a diagnosis and reading in date order keep
+// their indexes. A later ANALYZE by hand forgets the hint, and the start-up
+// query is only slower again.
+void writePlannerStatistics(QSqlDatabase &db);
+
 // Fills a freshly created schema with the demo data, always the same. Dates
 // go in as the canonical text on SQLite and as timestamps on PostgreSQL.
 void loadDemo(QSqlDatabase &db);
 
 // Adds n generated cases to T, spread over the diagnoses in diagnoz (the
 // standard list is inserted first if diagnoz is empty). The same seed gives
-// the same rows.
+// the same rows. Both loaders write the planner's statistics afterwards.
 void loadCases(QSqlDatabase &db, int n, quint32 seed);
 
 } // namespace dbsetup

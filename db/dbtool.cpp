@@ -1,7 +1,10 @@
 // toxbase-dbtool: creates the tables of a new toxbase database behind an ODBC
-// data source and fills them with the demo data, nothing, or bulk cases.
+// data source and fills them with the demo data, nothing, or bulk cases; bulk
+// cases go into an existing database too, and so do the statistics SQLite's
+// query planner reads.
 
 #include "dbsetup.h"
+#include "sqliteconfig.h"
 #include "utf8locale.h"
 
 #include <QApplication>
@@ -117,10 +120,13 @@ int run(const QCommandLineParser &args)
     const bool demo = args.isSet(QStringLiteral("demo"));
     const bool empty = args.isSet(QStringLiteral("empty"));
     const bool cases = args.isSet(QStringLiteral("cases"));
-    if (dsn.isEmpty() || schema.isEmpty() || int(demo) + int(empty) + int(cases) != 1) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("Нужно указать --dsn, --schema и ровно одно из --demo, "
-                                               "--empty, --cases N (см. --help).")));
+    const bool statistics = args.isSet(QStringLiteral("statistics"));
+    if (dsn.isEmpty() || (schema.isEmpty() && !statistics) ||
+        int(demo) + int(empty) + int(cases) + int(statistics) != 1) {
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(QStringLiteral("Нужно указать --dsn, --schema и ровно одно из --demo, "
+                                      "--empty, --cases N или только --dsn и --statistics (см. --help).")));
         return 2;
     }
     bool ok = true;
@@ -143,6 +149,14 @@ int run(const QCommandLineParser &args)
     else if (!file.isEmpty())
         file = QFileInfo(file).absoluteFilePath();
     const bool fresh = !file.isEmpty() && !QFileInfo::exists(file);
+    // Statistics are written into a database that is there, never a new one.
+    if (fresh && statistics) {
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(
+                QStringLiteral("%1: ошибка: файла базы %2 нет").arg(dsn, QDir::toNativeSeparators(file))));
+        return 1;
+    }
     const QString building =
         fresh ? QStringLiteral("%1.new-%2").arg(file, QUuid::createUuid().toString(QUuid::Id128).left(12))
               : QString();
@@ -181,17 +195,40 @@ int run(const QCommandLineParser &args)
                                              .toStdString());
             QElapsedTimer timer;
             timer.start();
-            dbsetup::applySchema(db, schema);
+            // Generated cases go into a database that is there as well (one
+            // scripts/setup-postgres or scripts/run made), its tables kept;
+            // the demo data and an empty database only into a new one, which
+            // the schema's first CREATE TABLE tells.
+            bool created = true;
+            if (statistics)
+                created = false;
+            else if (cases)
+                created =
+                    dbsetup::completeSchema(db, schema).contains(QStringLiteral("T"), Qt::CaseInsensitive);
+            else
+                dbsetup::applySchema(db, schema);
             if (demo)
                 dbsetup::loadDemo(db);
             else if (cases)
                 dbsetup::loadCases(db, caseCount, seed);
+            else
+                dbsetup::writePlannerStatistics(db);
             for (const QString &role : args.values(QStringLiteral("grant")))
                 dbsetup::grantDeskRights(db, role);
-            done = QStringLiteral("%1: база создана за %2 с; записей: %3")
-                       .arg(dsn)
-                       .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
-                       .arg(summary(db));
+            const QString seconds = QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);
+            if (statistics && dbsetup::flavourOf(db) != dbsetup::Flavour::SQLite)
+                done = QStringLiteral("%1: сервер собирает статистику для планировщика запросов сам; "
+                                      "ничего не изменено")
+                           .arg(dsn);
+            else if (statistics)
+                done =
+                    QStringLiteral("%1: статистика для планировщика запросов записана за %2 с; записей: %3")
+                        .arg(dsn, seconds, summary(db));
+            else if (created)
+                done = QStringLiteral("%1: база создана за %2 с; записей: %3").arg(dsn, seconds, summary(db));
+            else
+                done = QStringLiteral("%1: добавлено случаев: %2 за %3 с; записей: %4")
+                           .arg(dsn, QString::number(caseCount), seconds, summary(db));
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n",
                          qPrintable(QStringLiteral("%1: ошибка: %2").arg(dsn, QString::fromUtf8(e.what()))));
@@ -244,6 +281,9 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "--show-error") == 0)
         return showError(argc, argv);
+    // Before the SQLite driver opens the database: bulk loading runs on one
+    // connection of one thread.
+    configureSqliteOnce();
     QCoreApplication app(argc, argv);
     ensureUtf8Ctype();
     QCoreApplication::setApplicationName(QStringLiteral("toxbase-dbtool"));
@@ -259,8 +299,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("schema"), QStringLiteral("Файл схемы (db/schema.sql)."), QStringLiteral("PATH")},
         {QStringLiteral("demo"), QStringLiteral("Загрузить демонстрационные данные.")},
         {QStringLiteral("empty"), QStringLiteral("Оставить таблицы пустыми.")},
-        {QStringLiteral("cases"), QStringLiteral("Добавить N сгенерированных случаев отравления."),
+        {QStringLiteral("cases"),
+         QStringLiteral("Добавить N сгенерированных случаев отравления, в новую базу или в уже созданную "
+                        "(недостающие таблицы создаются, остальное не меняется)."),
          QStringLiteral("N")},
+        {QStringLiteral("statistics"),
+         QStringLiteral("Записать в существующую базу SQLite статистику для планировщика запросов "
+                        "(ничего больше не меняется; --schema не нужен).")},
         {QStringLiteral("seed"), QStringLiteral("Начальное значение генератора для --cases."),
          QStringLiteral("S"), QStringLiteral("1")},
         {QStringLiteral("grant"),

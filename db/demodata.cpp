@@ -358,6 +358,7 @@ void loadDemo(QSqlDatabase &db)
     demoAirLab(db, flavour, rng, places);
     demoWarehouse(db, flavour, rng);
     t.commit();
+    writePlannerStatistics(db);
 }
 
 } // namespace dbsetup

@@ -226,13 +226,12 @@ void loadCases(QSqlDatabase &db, int n, quint32 seed)
     for (DiagnosisRow &d : diagnoses)
         d.weight = 1;
     const DiagnosisPicker picker(std::move(diagnoses));
-    // 50 rows a statement measured best: fewer leaves the parser dominant,
-    // more gains nothing.
-    BatchInserter ins(db, flavour, QStringLiteral("T"), kCaseFields, 50);
+    BulkInserter ins(db, flavour, QStringLiteral("T"), kCaseFields);
     for (int i = 0; i < n; ++i)
         ins.add(makeCase(rng, picker.pick(rng), i + 1, randomPerson(rng).name));
     ins.finish();
     t.commit();
+    writePlannerStatistics(db);
 }
 
 } // namespace dbsetup

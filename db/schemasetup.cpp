@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 
 namespace dbsetup
@@ -82,17 +83,120 @@ QString canonicalDateTime(const QDateTime &dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void applySchema(QSqlDatabase &db, const QString &path)
+namespace
+{
+
+QStringList schemaStatements(QSqlDatabase &db, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Не удалось открыть файл схемы %1: %2")
                                      .arg(path, file.errorString())
                                      .toStdString());
-    const QString sql = renderSchema(QString::fromUtf8(file.readAll()), flavourOf(db));
+    return splitStatements(renderSchema(QString::fromUtf8(file.readAll()), flavourOf(db)));
+}
+
+// A bare name as both servers match it: ASCII letters in any case alike,
+// every other letter as it is.
+QString foldedName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
+// The folded names of the tables and indexes (one namespace on both servers)
+// where the script's bare names would create them: SQLite's main database,
+// PostgreSQL's current schema.
+QSet<QString> existingNames(QSqlDatabase &db)
+{
+    const QString sql =
+        flavourOf(db) == Flavour::PostgreSQL
+            ? QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+    QSet<QString> names;
+    while (q.next())
+        names.insert(foldedName(q.value(0).toString()));
+    return names;
+}
+
+} // namespace
+
+void applySchema(QSqlDatabase &db, const QString &path)
+{
+    const QStringList statements = schemaStatements(db, path);
     Transaction t(db);
-    for (const QString &statement : splitStatements(sql))
+    for (const QString &statement : statements)
         execute(db, statement);
+    t.commit();
+}
+
+QStringList completeSchema(QSqlDatabase &db, const QString &path)
+{
+    static const QRegularExpression creates(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList statements = schemaStatements(db, path);
+    Transaction t(db);
+    const QSet<QString> existing = existingNames(db);
+    QStringList created;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch m = creates.match(statement);
+        // Anything else would run a second time on every call.
+        if (!m.hasMatch())
+            throw std::runtime_error(QStringLiteral("В схеме есть не только CREATE TABLE и CREATE INDEX: %1")
+                                         .arg(statement.simplified().left(80))
+                                         .toStdString());
+        const QString name = m.captured(1);
+        if (existing.contains(foldedName(name)))
+            continue;
+        execute(db, statement);
+        created << name;
+    }
+    t.commit();
+    return created;
+}
+
+void writePlannerStatistics(QSqlDatabase &db)
+{
+    if (flavourOf(db) != Flavour::SQLite)
+        return;
+    // The width SQLite is told for an entry of the date's index, against
+    // its own estimate of a row of T (from the declared types), is what
+    // weighs a read through the index against a scan. From about 1200 on
+    // the OR of two ranges is scanned; one open-ended range keeps the
+    // index up to past a million, a closed one and a single day for good.
+    const QString hint = QStringLiteral(" sz=10000");
+    const QString index = QStringLiteral("t_data_otravleniya");
+    Transaction t(db);
+    execute(db, QStringLiteral("ANALYZE"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString has =
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index);
+    if (!q.exec(has) || !q.next())
+        fail(q.lastError(), has);
+    if (q.value(0).toInt() > 0) {
+        const QString read =
+            QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'T' AND idx = '%1'").arg(index);
+        if (!q.exec(read))
+            fail(q.lastError(), read);
+        // ANALYZE writes nothing for an empty table: the counts SQLite
+        // assumes of a table it has no statistics of (a million rows, ten to
+        // a date).
+        const QString counts = q.next() ? q.value(0).toString() : QStringLiteral("1048576 10 9");
+        q.finish();
+        execute(db, QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'T' AND idx = '%1'").arg(index));
+        execute(db, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('T', '%1', '%2')")
+                        .arg(index, counts + hint));
+    }
     t.commit();
 }
 

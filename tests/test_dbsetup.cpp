@@ -2,6 +2,7 @@
 // driver manager and driver: SQLite with the Cyrillic LIKE extension, or
 // PostgreSQL (TOXBASE_TEST_BACKEND=postgres).
 
+#include "dbload.h"
 #include "dbsetup.h"
 #include "testdb.h"
 
@@ -178,6 +179,31 @@ int runDbtool(const TestDb &db, const QStringList &args, QString *out, const QSt
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Whether `db` holds a table or an index of that (bare) name.
+bool hasRelation(const TestDb &db, const QString &name)
+{
+    return count(db,
+                 onPostgres()
+                     ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = '%1'")
+                           .arg(serverName(name))
+                     : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(name)) == 1;
+}
+
+// How SQLite runs `sql` on the active TestDb: the steps of its plan, one a line.
+QString planOf(const TestDb &db, const QString &sql)
+{
+    db.activate();
+    TestConnection c(db);
+    QStringList steps;
+    for (const QVariantList &row : rows(c.db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        steps << row.value(3).toString();
+    return steps.join(QLatin1Char('\n'));
+}
+
+// The register's start-up query as the dialect hands it to SQLite.
+const char *const StartUpQuery = "SELECT * FROM T WHERE (((T.дата_отравления)>'1977-01-12 00:00:00')) OR "
+                                 "(((T.дата_отравления)<'2008-01-12 00:00:00'));";
+
 // Rows of each table of the program in `db`, in the order of tableNames().
 QList<qint64> tableCounts(const TestDb &db)
 {
@@ -196,7 +222,11 @@ class TestDbSetup : public QObject
 
   private slots:
     void initTestCase() { demo_ = std::make_unique<TestDb>(TestDb::Fill::Demo); }
-    void cleanupTestCase() { demo_.reset(); }
+    void cleanupTestCase()
+    {
+        planned_.clear();
+        demo_.reset();
+    }
 
     void tablesHaveTheNamedFieldsInOrder_data();
     void tablesHaveTheNamedFieldsInOrder();
@@ -218,6 +248,7 @@ class TestDbSetup : public QObject
     void keysAreGeneratedAndNeverReused_data();
     void keysAreGeneratedAndNeverReused();
     void loadCasesAddsReproducibleRows();
+    void bulkInsertKeepsEveryValue();
     void fillModes_data();
     void fillModes();
     void failedSchemaLeavesNothingBehind();
@@ -226,6 +257,11 @@ class TestDbSetup : public QObject
     void renderSchema_data();
     void renderSchema();
     void dbtoolCreatesAndRefusesToOverwrite();
+    void dbtoolAddsCasesToAnExistingDatabase_data();
+    void plannerScansForTheStartUpQueryOnly_data();
+    void plannerScansForTheStartUpQueryOnly();
+    void dbtoolWritesStatisticsIntoAnExistingDatabase();
+    void dbtoolAddsCasesToAnExistingDatabase();
     void dbtoolBuildsUnderAnyLocale_data();
     void dbtoolBuildsUnderAnyLocale();
     void dbtoolFailureLeavesNoFile_data();
@@ -237,6 +273,8 @@ class TestDbSetup : public QObject
 
   private:
     std::unique_ptr<TestDb> demo_;
+    // The databases whose plans are looked at, one of each fill.
+    std::map<QString, std::unique_ptr<TestDb>> planned_;
 };
 
 void TestDbSetup::tablesHaveTheNamedFieldsInOrder_data()
@@ -724,6 +762,65 @@ void TestDbSetup::loadCasesAddsReproducibleRows()
     QVERIFY(noDate > 0 && noDate < 200);
 }
 
+// Bulk rows go in as each server takes them fastest (on PostgreSQL as arrays
+// in text): every value comes back as it was, whatever signs a text holds,
+// empty values as empty, across the batches' bounds.
+void TestDbSetup::bulkInsertKeepsEveryValue()
+{
+    using namespace dbsetup::loading;
+    TestDb db(TestDb::Fill::Empty);
+    TestConnection c(db);
+    const dbsetup::Flavour flavour = dbsetup::flavourOf(c.db());
+    execute(c.db(),
+            dbsetup::renderSchema(QStringLiteral("CREATE TABLE проба (Код INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                 "n INTEGER, t VARCHAR(255), d DATETIME)"),
+                                  flavour));
+    const QStringList texts = {QStringLiteral("\""),
+                               QStringLiteral("\\"),
+                               QStringLiteral("\\\""),
+                               QStringLiteral("a,b"),
+                               QStringLiteral("{x}"),
+                               QStringLiteral("NULL"),
+                               QString(""),
+                               QStringLiteral(" с краю "),
+                               QStringLiteral("две\nстроки"),
+                               QStringLiteral("Д'Артаньян"),
+                               QStringLiteral("ёЁ «»"),
+                               QStringLiteral("'); DROP TABLE T; --")};
+    QList<QVariantList> expected;
+    {
+        BulkInserter ins(c.db(), flavour, QStringLiteral("проба"),
+                         {QStringLiteral("n"), QStringLiteral("t"), QStringLiteral("d")});
+        for (int i = 0; i < 5003; ++i) {
+            const QVariant n =
+                i % 7 == 3 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(i - 100));
+            const QVariant t =
+                i % 13 == 5 ? nullText()
+                            : QVariant(texts[i % texts.size()] + QString::number(i % 3 ? i : 0).left(i % 2));
+            const QDate day = QDate(1995, 1, 1).addDays(i);
+            const QVariant d = i % 11 == 4 ? nullDate() : dateValue(day, QTime(i % 24, i % 60, i % 60));
+            ins.add({n, t, d});
+            expected << QVariantList{n.isNull() ? QVariant() : n, t.isNull() ? QVariant() : t,
+                                     d.isNull() ? QVariant()
+                                                : QVariant(stamp(day, QTime(i % 24, i % 60, i % 60)))};
+        }
+        ins.finish();
+    }
+    QList<QVariantList> stored;
+    for (const QVariantList &row : rows(c.db(), QStringLiteral("SELECT n, t, d FROM проба ORDER BY Код"))) {
+        const QVariant d = row[2];
+        stored << QVariantList{row[0].isNull() ? QVariant() : QVariant(row[0].toLongLong()),
+                               row[1].isNull() ? QVariant() : QVariant(row[1].toString()),
+                               d.isNull() ? QVariant()
+                               : d.metaType().id() == QMetaType::QDateTime
+                                   ? QVariant(stamp(d.toDateTime().date(), d.toDateTime().time()))
+                                   : QVariant(d.toString())};
+    }
+    QCOMPARE(stored.size(), expected.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        QVERIFY2(stored[i] == expected[i], qPrintable(QStringLiteral("row %1").arg(i)));
+}
+
 void TestDbSetup::fillModes_data()
 {
     QTest::addColumn<TestDb::Fill>("fill");
@@ -838,6 +935,162 @@ void TestDbSetup::dbtoolCreatesAndRefusesToOverwrite()
 
     QCOMPARE(runDbtool(db, {}, &out), 2);
     QCOMPARE(runDbtool(db, {"--demo", "--empty"}, &out), 2);
+}
+
+void TestDbSetup::dbtoolAddsCasesToAnExistingDatabase_data()
+{
+    QTest::addColumn<TestDb::Fill>("fill");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("asDesk");
+    QTest::addColumn<qint64>("diagnosesAfter");
+    // The demo database scripts/run makes, and the empty one of
+    // scripts/setup-postgres, whose desks may create nothing.
+    QTest::newRow("demo") << TestDb::Fill::Demo << QStringList() << false << qint64(-1);
+    QTest::newRow("empty, the standard diagnoses added")
+        << TestDb::Fill::Empty << QStringList() << false << qint64(20);
+    QTest::newRow("empty, a desk's login") << TestDb::Fill::Empty << QStringList() << true << qint64(20);
+    QTest::newRow("a table and an index missing")
+        << TestDb::Fill::Demo << QStringList{"PDK", "t_kod_bolezni"} << false << qint64(-1);
+}
+
+// --cases adds to a database that holds the schema: what is missing of it is
+// created, what is there kept, rows and all.
+void TestDbSetup::dbtoolAddsCasesToAnExistingDatabase()
+{
+    QFETCH(TestDb::Fill, fill);
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, asDesk);
+    QFETCH(qint64, diagnosesAfter);
+    TestDb db(fill);
+    QStringList login;
+    if (asDesk) {
+        const QString password = TestDb::generatePassword();
+        login << "--user" << db.createRole(QStringLiteral("desk"), password) << "--password" << password;
+    }
+    QList<qint64> counts = tableCounts(db);
+    for (const QString &name : dropped)
+        db.exec(
+            (name == QStringLiteral("PDK") ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP INDEX ")) +
+            name);
+    if (dropped.contains(QStringLiteral("PDK")))
+        counts[dbsetup::tableNames().indexOf(QStringLiteral("PDK"))] = 0;
+    const qint64 diagnoses = diagnosesAfter < 0 ? counts[0] : diagnosesAfter;
+    const QString kept =
+        QStringLiteral("SELECT Код_записи, Код_болезни, ФИО_больного, диагноз FROM T ORDER BY 1");
+    TestConnection c(db);
+    const QList<QVariantList> before = rows(c.db(), kept);
+    const qint64 lastKey = counts[1] ? count(db, "SELECT MAX(Код_записи) FROM T") : 0;
+
+    QString out;
+    for (int run = 1; run <= 2; ++run) {
+        QCOMPARE(runDbtool(db, QStringList{"--cases", "250", "--seed", QString::number(run)} + login, &out),
+                 0);
+        QVERIFY2(out.contains(QStringLiteral("добавлено случаев: 250")) &&
+                     out.contains(QStringLiteral("T %1,").arg(counts[1] + 250 * run)),
+                 qPrintable(out));
+    }
+    counts[0] = diagnoses;
+    counts[1] += 500;
+    QCOMPARE(tableCounts(db), counts);
+    for (const QString &name : dropped)
+        QVERIFY2(hasRelation(db, name), qPrintable(name));
+    QCOMPARE(rows(c.db(), QStringLiteral("SELECT Код_записи, Код_болезни, ФИО_больного, диагноз FROM T "
+                                         "WHERE Код_записи <= %1 ORDER BY 1")
+                              .arg(lastKey)),
+             before);
+    // Every new case is of a diagnosis on the list, and all of the list is used.
+    const QString added = QStringLiteral(" FROM T WHERE Код_записи > %1").arg(lastKey);
+    QCOMPARE(count(db, "SELECT COUNT(*)" + added + " AND Код_болезни NOT IN (SELECT ID FROM diagnoz)"), 0);
+    QCOMPARE(count(db, "SELECT COUNT(DISTINCT Код_болезни)" + added), diagnoses);
+}
+
+void TestDbSetup::plannerScansForTheStartUpQueryOnly_data()
+{
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("plan");
+    const QList<std::pair<const char *, const char *>> statements = {
+        {"the start-up query", StartUpQuery},
+        {"a period (Form5, Form14)",
+         "SELECT * FROM T WHERE (((T.дата_отравления)>'2003-01-01 00:00:00')) AND "
+         "(((T.дата_отравления)<'2004-01-01 00:00:00'))"},
+        {"from a date on", "SELECT * FROM T WHERE T.дата_отравления > '2005-01-01 00:00:00'"},
+        {"a day", "SELECT * FROM T WHERE T.дата_отравления = '2005-01-01 00:00:00'"},
+        {"a diagnosis's cases", "SELECT * FROM T WHERE T.Код_болезни = 3"},
+        {"a keyword", "SELECT * FROM T WHERE (((T.диагноз) LIKE '%алкоголь%'))"},
+        {"in date order", "SELECT * FROM T ORDER BY T.дата_отравления"},
+        {"cases a day, from the index alone",
+         "SELECT T.дата_отравления, COUNT(*) FROM T WHERE T.дата_отравления >= '2003-01-01 00:00:00' AND "
+         "T.дата_отравления < '2004-01-01 00:00:00' GROUP BY T.дата_отравления"},
+    };
+    const QStringList plans = {
+        "SCAN T",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления>? AND дата_отравления<?)",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления>?)",
+        "SEARCH T USING INDEX t_data_otravleniya (дата_отравления=?)",
+        "SEARCH T USING INDEX t_kod_bolezni (Код_болезни=?)",
+        "SCAN T",
+        "SCAN T USING INDEX t_data_otravleniya",
+        "SEARCH T USING COVERING INDEX t_data_otravleniya (дата_отравления>? AND дата_отравления<?)",
+    };
+    // The demo database, a large register and one with no case yet.
+    for (const char *fill : {"demo", "cases", "empty"})
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            QTest::addRow("%s: %s", fill, statements[i].first) << fill << statements[i].second << plans[i];
+}
+
+// The planner's statistics the loaders write: the start-up query, whose two
+// ranges take in every dated case, is read in one pass over the table; every
+// other kind of statement of the program keeps its index.
+void TestDbSetup::plannerScansForTheStartUpQueryOnly()
+{
+    QFETCH(QString, fill);
+    QFETCH(QString, sql);
+    QFETCH(QString, plan);
+    if (onPostgres())
+        QSKIP("PostgreSQL gathers its statistics itself");
+    std::unique_ptr<TestDb> &db = planned_[fill];
+    if (!db) {
+        db = std::make_unique<TestDb>(fill == "demo"    ? TestDb::Fill::Demo
+                                      : fill == "cases" ? TestDb::Fill::Cases
+                                                        : TestDb::Fill::Bare,
+                                      20000);
+        QString out;
+        if (fill == "empty")
+            QCOMPARE(runDbtool(*db, {"--empty"}, &out), 0);
+    }
+    QCOMPARE(planOf(*db, sql), plan);
+}
+
+// --statistics writes them into a database made before the loaders did.
+void TestDbSetup::dbtoolWritesStatisticsIntoAnExistingDatabase()
+{
+    TestDb db(TestDb::Fill::Cases, 5000);
+    if (!onPostgres()) {
+        db.exec("DROP TABLE IF EXISTS sqlite_stat1");
+        QVERIFY(planOf(db, StartUpQuery).startsWith(QStringLiteral("MULTI-INDEX OR")));
+    }
+    const QList<qint64> counts = tableCounts(db);
+    QString out;
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QVERIFY2(out.contains(onPostgres()
+                              ? QStringLiteral("сервер собирает статистику для планировщика запросов сам")
+                              : QStringLiteral("статистика для планировщика запросов записана")),
+             qPrintable(out));
+    QCOMPARE(tableCounts(db), counts);
+    if (onPostgres())
+        return;
+    QCOMPARE(planOf(db, StartUpQuery), QStringLiteral("SCAN T"));
+    // Once more, and after ANALYZE by hand, the same.
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM sqlite_stat1 WHERE idx = 't_data_otravleniya'"), 1);
+    db.exec("ANALYZE");
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 0);
+    QCOMPARE(planOf(db, StartUpQuery), QStringLiteral("SCAN T"));
+
+    // A file that is not there is not made.
+    db.pointAtMissingDatabase();
+    QCOMPARE(runDbtool(db, {"--statistics"}, &out), 1);
 }
 
 void TestDbSetup::dbtoolBuildsUnderAnyLocale_data()

@@ -52,6 +52,16 @@ check "second run succeeds" run "SELECT count(*) FROM T WHERE ФИО_больн�
 check "the program finds the marked case" test "$(probe_count)" = 1
 check "the data source file is unchanged" test "$(md5sum <"$HOME/.odbc.ini")" = "$before"
 
+# A large register goes into this same database, its cases kept.
+run "SELECT count(*) FROM T"
+cases_before=$(probe_count)
+check "dbtool adds cases to it" env ODBCINI="$HOME/.odbc.ini" "$dbtool" --dsn toxbase \
+    --schema "$src/db/schema.sql" --cases 500
+check "the program finds them beside the others" run "SELECT count(*) FROM T"
+check "... all of them" test "$(probe_count)" = $((cases_before + 500))
+check "the marked case is still there" run "SELECT count(*) FROM T WHERE ФИО_больного = '$marker'"
+check "... once" test "$(probe_count)" = 1
+
 # A file the user names is used and named on.
 export ODBCINI=$work/elsewhere/odbc.ini
 mkdir -p "$work/elsewhere"

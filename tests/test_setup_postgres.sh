@@ -78,6 +78,14 @@ check "... refused for want of ownership" grep -q "must be owner" "$work/isql"
 check "a wrong password is refused" fails sql_as "$u1" "${pw1}x" "SELECT 1"
 check "the passwords are stored as SCRAM" test "$("${admin[@]}" -d postgres -c "SELECT count(*) FROM pg_authid WHERE rolname IN ('$u1', '$u2') AND rolpassword LIKE 'SCRAM-SHA-256%'")" = 2
 
+# A large register goes into this same database, through the desk's data
+# source and login: the tables are kept, the cases added.
+cases_before=$("${admin[@]}" -d "$db" -c 'SELECT count(*) FROM T')
+check "dbtool adds cases to it" env ODBCINI="$HOME/.odbc.ini" "$TOXBASE_DBTOOL" --dsn toxbase --user "$u2" \
+    --password "$pw2" --schema "$src/db/schema.sql" --cases 1000
+check "... all of them" test "$("${admin[@]}" -d "$db" -c 'SELECT count(*) FROM T')" = $((cases_before + 1000))
+check "... over the demo's diagnoses" test "$("${admin[@]}" -d "$db" -c 'SELECT count(*) FROM T WHERE Код_болезни NOT IN (SELECT ID FROM diagnoz)')" = 0
+
 # A second run leaves the database and the data source alone and adds users.
 before=$(md5sum <"$HOME/.odbc.ini")
 TOXBASE_DESK_PASSWORD=$pw3 check "second run succeeds" setup "$u2" "$u3"

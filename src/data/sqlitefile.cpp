@@ -1,6 +1,7 @@
 #include "sqlitefile.h"
 
 #include "errors.h"
+#include "sqliteconfig.h"
 #include "sqliteschema.h"
 
 #include <QFile>
@@ -40,6 +41,8 @@ class ReadOnlyDb
     // memory file a reader of a write-ahead log would create next to it.
     ReadOnlyDb(const QString &path, bool immutable)
     {
+        // The program's first use of SQLite comes here, before the driver's.
+        configureSqliteOnce();
         const QByteArray name =
             immutable ? QUrl::fromLocalFile(path).toEncoded() + "?immutable=1" : QFile::encodeName(path);
         m_rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);

@@ -1,5 +1,6 @@
 #include "desklocale.h"
 #include "logindialog.h"
+#include "sqliteconfig.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a database.
+    configureSqliteOnce();
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     useDeskLocale();
