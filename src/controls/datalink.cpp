@@ -84,28 +84,30 @@ void DataLink::requestUpdate()
         this,
         [this] {
             if (m_updatePending)
-                flushUpdate();
+                flush(true);
         },
         Qt::QueuedConnection);
 }
 
-void DataLink::flushUpdate()
+void DataLink::flush(bool fromEventLoop)
 {
-    takeMoves();
+    m_flushing = true;
+    takeMoves(fromEventLoop);
+    m_flushing = false;
     m_updatePending = false;
     emit updateDue();
 }
 
-void DataLink::takeMoves()
+void DataLink::takeMoves(bool fromEventLoop)
 {
     if (m_source)
-        m_source->tellMoves();
+        m_source->tellMoves(fromEventLoop);
 }
 
 void DataLink::moved(int previous, int current, bool fromEventLoop)
 {
     emit currentChanged(previous, current);
     // The event loop telling is this turn: catch up in it, not in the next.
-    if (fromEventLoop && m_updatePending)
-        flushUpdate();
+    if (fromEventLoop && m_updatePending && !m_flushing)
+        flush(true);
 }

@@ -36,9 +36,9 @@ class DataLink : public QObject
     void requestUpdate();
     // Emits updateDue() now, dropping a requested one; moves not told yet
     // are told first, so that the update shows the current row.
-    void flushUpdate();
+    void flushUpdate() { flush(false); }
     // Has the source tell its controls of the moves not told yet, now.
-    void takeMoves();
+    void takeMoves(bool fromEventLoop = false);
     bool isUpdatePending() const { return m_updatePending; }
 
   signals:
@@ -54,6 +54,9 @@ class DataLink : public QObject
     void updateDue();
 
   private:
+    // fromEventLoop: the update the event loop was asked for, in whose turn
+    // every other control told of a move catches up too.
+    void flush(bool fromEventLoop);
     void switched();
     void moved(int previous, int current, bool fromEventLoop);
     void reregister();
@@ -64,4 +67,5 @@ class DataLink : public QObject
     PendingTextSource *m_textSource = nullptr;
     QPointer<Dataset> m_registeredWith;
     bool m_updatePending = false;
+    bool m_flushing = false;
 };

@@ -68,7 +68,9 @@ class RowSharing : public blockfetch::RowPool
 {
   public:
     // withReader: the reader's own rows too (a refresh reading them again).
-    explicit RowSharing(Dataset *reader, bool withReader = true) : m_reader(reader), m_withReader(withReader) {}
+    explicit RowSharing(Dataset *reader, bool withReader = true) : m_reader(reader), m_withReader(withReader)
+    {
+    }
 
     void begin(const std::vector<FieldDef> &fields) override;
     const QByteArray *find(QByteArrayView row) override;

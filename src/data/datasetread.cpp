@@ -130,8 +130,8 @@ void Dataset::open()
     if (m_stream)
         m_stream->start();
     if (m_stream)
-        m_stream->counting = countRowsAside(m_connection->readerConnectionString(), m_connection->userName(),
-                                            m_stream->sql);
+        m_stream->counting =
+            countRowsAside(m_connection->readerConnectionString(), m_connection->userName(), m_stream->sql);
 
     clearBuffer();
     m_state = DatasetState::Browse;

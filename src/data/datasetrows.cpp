@@ -50,8 +50,8 @@ void RowSharing::lookAgain()
         return;
     }
     for (Dataset *d : openDatasets()) {
-        if ((d == m_reader && !m_withReader) || d->m_connection != m_reader->m_connection || d->m_keyIndex < 0 ||
-            d->m_fields[d->m_keyIndex].kind != FieldKind::Integer ||
+        if ((d == m_reader && !m_withReader) || d->m_connection != m_reader->m_connection ||
+            d->m_keyIndex < 0 || d->m_fields[d->m_keyIndex].kind != FieldKind::Integer ||
             d->m_table.compare(table, Qt::CaseInsensitive) != 0 || d->m_fields.size() != m_fields.size())
             continue;
         bool same = true;
@@ -225,11 +225,12 @@ void Dataset::buildKeyIndex()
     const bool fromZero =
         lo >= 0 && (quint64(hi) < quint64(keyed) * 2 + 64 || (m_stream && quint64(hi) < DenseKeysAhead));
     if (fromZero || quint64(hi) - quint64(lo) < quint64(keyed) * 2 + 64) {
-        m_byKey.base = fromZero ? 0 : lo;
-        m_byKey.dense.assign(size_t(quint64(hi) - quint64(lo) + 1), -1);
+        const qint64 base = fromZero ? 0 : lo;
+        m_byKey.base = base;
+        m_byKey.dense.assign(size_t(quint64(hi) - quint64(base) + 1), -1);
         for (int r = 0; r < n; ++r)
             if (!m_rows[r].isEmpty() && rowcodec::integerAt(m_rows[r], m_keyIndex, fc, k))
-                m_byKey.dense[size_t(quint64(k) - quint64(lo))] = r;
+                m_byKey.dense[size_t(quint64(k) - quint64(base))] = r;
         return;
     }
     m_byKey.sorted.reserve(size_t(keyed));

@@ -67,9 +67,9 @@ void DataSource::datasetMoved(int previous, int current)
         Qt::QueuedConnection);
 }
 
-void DataSource::tellMoves()
+void DataSource::tellMoves(bool fromEventLoop)
 {
-    tell(false);
+    tell(fromEventLoop);
 }
 
 void DataSource::tell(bool fromEventLoop)

@@ -22,8 +22,10 @@ class DataSource : public QObject
     const QList<QPointer<Dataset>> &details() const { return m_details; }
     void addDetail(Dataset *d) { m_details.append(d); }
 
-    // Tells the controls now of moves they would hear of from the event loop.
-    void tellMoves();
+    // Tells the controls now of moves they would hear of from the event loop;
+    // fromEventLoop: asked in the event loop's turn, which the controls
+    // catch up in.
+    void tellMoves(bool fromEventLoop = false);
 
   signals:
     void datasetChanged();
