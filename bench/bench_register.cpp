@@ -893,6 +893,7 @@ int main(int argc, char **argv)
     // ---- opening the data module (first rows), and reading it all, against bare fetches
     {
         std::vector<double> opens, full;
+        QStringList each;
         for (int i = 0; i < 3; ++i) {
             t.start();
             auto dm = std::make_unique<TDataModule2>(desk, reportFailure);
@@ -905,6 +906,17 @@ int main(int argc, char **argv)
                         ds->readAll();
                 full.push_back(t.nsecsElapsed() / 1e9);
             }
+            if (i == 2) {
+                // Where the opening goes: each dataset opened again alone, in
+                // the opening order, on the open connection.
+                for (Dataset *ds : dm->datasets())
+                    ds->close();
+                for (Dataset *ds : dm->datasets()) {
+                    t.start();
+                    ds->open();
+                    each << QStringLiteral("%1 %2").arg(ds->name()).arg(t.nsecsElapsed() / 1e9, 0, 'f', 3);
+                }
+            }
         }
         const double open = median(opens), bare = median(bareFirsts);
         line("open data module",
@@ -914,6 +926,7 @@ int main(int argc, char **argv)
                  .arg(open / bare, 0, 'f', 2)
                  .arg(secs(full.front()), secs(median(fetches)))
                  .arg(full.front() / median(fetches), 0, 'f', 2));
+        line("  each dataset opened", each.join(QStringLiteral(", ")) + QStringLiteral(" (s)"));
     }
 
     // ---- the real start-up on the register in this process, read to the end
