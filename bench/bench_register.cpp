@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -240,7 +241,7 @@ class KeyPresses : public QObject
                 std::this_thread::sleep_for(std::chrono::milliseconds(17));
                 {
                     std::lock_guard lock(m_mutex);
-                    m_posted.push_back(nowNs());
+                    m_posted.push_back({nowNs(), m_reading.load()});
                 }
                 // Down and Up in turn keep the current row near the top.
                 QCoreApplication::postEvent(
@@ -261,7 +262,7 @@ class KeyPresses : public QObject
     {
         if (e->type() != QEvent::KeyPress || m_busy)
             return false;
-        qint64 posted = 0;
+        Posted posted;
         {
             std::lock_guard lock(m_mutex);
             if (m_posted.empty())
@@ -273,10 +274,10 @@ class KeyPresses : public QObject
         m_busy = true;
         QCoreApplication::sendEvent(o, e);
         m_busy = false;
-        const double latency = (nowNs() - posted) / 1e6;
+        const double latency = (nowNs() - posted.at) / 1e6;
         if (m_grid->currentIndex().row() == before)
             ++unmoved;
-        (m_reading ? whileReading : idle).push_back(latency);
+        (posted.reading ? whileReading : idle).push_back(latency);
         return true;
     }
 
@@ -288,8 +289,14 @@ class KeyPresses : public QObject
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::deque<qint64> m_posted;
-    bool m_reading = true;
+    // A press counts as made while reading when reading was going on as it
+    // was posted, however late it is handled.
+    struct Posted {
+        qint64 at = 0;
+        bool reading = false;
+    };
+    std::deque<Posted> m_posted;
+    std::atomic<bool> m_reading{true};
     bool m_busy = false;
 };
 
@@ -355,6 +362,18 @@ int deskChild(const QString &user, bool keys)
     };
 
     std::unique_ptr<KeyPresses> presses;
+    // The longest the event loop answered nothing from the first screen on
+    // (a timer of a millisecond late), and when that ended.
+    QTimer beat;
+    qint64 lastBeat = 0, stall = 0, stallEnd = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = nowNs();
+        if (lastBeat && now - lastBeat > stall) {
+            stall = now - lastBeat;
+            stallEnd = now;
+        }
+        lastBeat = now;
+    });
     bool done = false;
     auto finish = [&] {
         if (done || !first || !read || (presses && presses->idle.size() < 30))
@@ -366,12 +385,12 @@ int deskChild(const QString &user, bool keys)
         for (const Dataset *ds : dm->datasets())
             rows += ds->rowsRead();
         std::printf("started=%lld shown=%lld login=%lld created=%lld first=%lld read=%lld hwm=%.0f heap=%.0f "
-                    "rows=%lld keys_reading=%s keys_idle=%s unmoved=%d\n",
+                    "rows=%lld keys_reading=%s keys_idle=%s unmoved=%d stall=%lld stall_end=%lld\n",
                     (long long)started, (long long)shown, (long long)login, (long long)created,
                     (long long)first, (long long)read, statusBytes("VmHWM"), heapBytes(), (long long)rows,
                     qPrintable(joined(presses ? presses->whileReading : std::vector<double>{})),
                     qPrintable(joined(presses ? presses->idle : std::vector<double>{})),
-                    presses ? presses->unmoved : 0);
+                    presses ? presses->unmoved : 0, (long long)stall, (long long)stallEnd);
         std::fflush(stdout);
         QTimer::singleShot(0, form1, &QWidget::close);
         watchdog.start(20000);
@@ -394,6 +413,7 @@ int deskChild(const QString &user, bool keys)
             presses = std::make_unique<KeyPresses>(form1->DBGrid1);
             presses->setReading(scheduler.isReading());
             presses->start();
+            beat.start(1);
         }
         QTimer::singleShot(0, readDone);
     });
@@ -413,6 +433,8 @@ struct Desk {
     qint64 rows = 0;
     std::vector<double> keysReading, keysIdle;
     int unmoved = 0;
+    double stall = 0;    // s
+    double stallEnd = 0; // s after every dataset was read (before: negative)
 };
 
 // A desk started on the data source `odbcIni`, its configuration in a
@@ -470,6 +492,8 @@ Desk finishDesk(QProcess &child)
     d.keysReading = listOf(f.value("keys_reading"));
     d.keysIdle = listOf(f.value("keys_idle"));
     d.unmoved = int(at("unmoved"));
+    d.stall = at("stall") / 1e9;
+    d.stallEnd = (at("stall_end") - at("read")) / 1e9;
     return d;
 }
 
@@ -486,6 +510,14 @@ double medianOf(const std::vector<Desk> &runs, double Desk::*field)
     for (const Desk &d : runs)
         v.push_back(d.*field);
     return median(v);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 double maxOf(const std::vector<double> &v)
@@ -880,14 +912,21 @@ int main(int argc, char **argv)
                 .arg(last.heap / rawBytes, 0, 'f', 2));
         line("key press",
              QStringLiteral(
-                 "while reading: median %1, max %2 (%3 presses)   nothing read: median %4, max %5 (%6 "
-                 "presses)   (Down/Up posted to the register grid every 17 ms from a thread, timed "
-                 "to handled; %7 did not move)   (goal <= 50 ms)")
+                 "while reading: median %1, 95th %8, max %2 (%3 presses)   all read: median %4, max %5 (%6 "
+                 "presses)   (Down/Up posted to the register grid every 17 ms from a thread, counted by "
+                 "whether reading went on as it was posted, timed to handled; %7 did not move)   (goal "
+                 "<= 50 ms)")
                  .arg(ms(median(keyed.keysReading)), ms(maxOf(keyed.keysReading)))
                  .arg(keyed.keysReading.size())
                  .arg(ms(median(keyed.keysIdle)), ms(maxOf(keyed.keysIdle)))
                  .arg(keyed.keysIdle.size())
-                 .arg(keyed.unmoved));
+                 .arg(keyed.unmoved)
+                 .arg(ms(percentile(keyed.keysReading, 0.95))));
+        line("  longest stall",
+             QStringLiteral("%1 without an event handled (a 1 ms timer late), ending %2 %3 "
+                            "every dataset was read   (same run)")
+                 .arg(ms(keyed.stall * 1000), secs(std::abs(keyed.stallEnd)))
+                 .arg(keyed.stallEnd < 0 ? QStringLiteral("before") : QStringLiteral("after")));
     }
 
     // ---- opening the data module (first rows), and reading it all, against bare fetches
