@@ -254,7 +254,9 @@ void Dataset::append()
 
 void Dataset::insertAt(int p)
 {
-    if (m_stream)
+    // After rows inserted while others were unread, a new row is one of them
+    // too, or it would be ordered before them.
+    if (m_stream || !m_lateRows.empty())
         m_lateRows.push_back(int(m_rows.size()));
     m_rows.push_back(rowcodec::emptyRow(fieldCount()));
     rowsChanged();
