@@ -370,6 +370,7 @@ class Dataset : public QObject
     int m_insertedAt = -1;            // view index of the row being inserted
     std::unique_ptr<Stream> m_stream; // the rows still to read
     qint64 m_readCount = 0;
-    std::vector<int> m_lateRows; // held rows inserted while rows were unread, in held order
-    bool m_quietAppends = false; // a reset follows: no rowsAppended
+    std::vector<int> m_lateRows;   // held rows inserted while rows were unread, in held order
+    bool m_quietAppends = false;   // a reset follows: no rowsAppended
+    bool m_appendedInside = false; // rows read went in before the last ones shown
 };
