@@ -328,6 +328,53 @@ const std::map<QString, Scenario> &scenarios()
              master.prior();
              out << shown(detail, QStringLiteral("after the master's move"));
          }},
+        {"filter and sort a detail",
+         [](Desk &d, QStringList &out) {
+             Dataset &master = *d.master, &detail = *d.detail;
+             master.next();
+             REQUIRE_UNREAD(d, detail);
+             detail.setTextFilter(QStringLiteral("больной 4"));
+             out << shown(detail, QStringLiteral("filtered"));
+             detail.sortBy(QStringLiteral("часть"), Qt::AscendingOrder);
+             out << shown(detail, QStringLiteral("filtered and sorted"));
+             detail.clearSortAndFilter();
+             out << shown(detail, QStringLiteral("as it was"));
+             master.next();
+             out << shown(detail, QStringLiteral("after the master's move"));
+         }},
+        {"delete and walk in a detail",
+         [](Desk &d, QStringList &out) {
+             // The diagnosis whose cases are the last rows of the register.
+             Dataset &master = *d.master, &detail = *d.detail;
+             for (master.first(); master.value(QStringLiteral("ID")).toInt() != 6; master.next()) {
+             }
+             REQUIRE_UNREAD(d, detail);
+             // Read in parts, the 8th of its rows is the last one read.
+             constexpr int LastRead = 7;
+             if (d.partial)
+                 QCOMPARE(detail.rowsAvailable(), LastRead + 1);
+             detail.moveTo(LastRead);
+             detail.remove();
+             out << position(detail);
+             QStringList keys;
+             for (detail.first(); !detail.eof(); detail.next())
+                 keys << detail.displayText(QStringLiteral("Код_записи"));
+             out << keys.join(u',') << position(detail);
+             detail.prior();
+             out << position(detail);
+         }},
+        {"refresh a detail after another desk's change",
+         [](Desk &d, QStringList &out) {
+             Dataset &master = *d.master, &detail = *d.detail;
+             master.next();
+             REQUIRE_UNREAD(d, detail);
+             d.fx.db().exec(
+                 QStringLiteral("UPDATE T SET ФИО_больного = 'Другой' WHERE Код_записи IN (7, 477)"));
+             d.fx.db().exec(QStringLiteral("DELETE FROM T WHERE Код_записи = 472"));
+             detail.refresh();
+             out << QStringLiteral("count %1").arg(detail.recordCount());
+             out << shown(detail, QStringLiteral("refreshed"));
+         }},
         {"text filter",
          [](Desk &d, QStringList &out) {
              Dataset &t = *d.t;
@@ -486,6 +533,9 @@ const std::map<QString, Scenario> &scenarios()
                           .toInt(),
                       2);
              finish(d, out);
+             // The other results hold the register as it was when they opened.
+             out << QStringLiteral("ADOQuery1 %1").arg(d.dm->ADOQuery1->recordCount());
+             out << shown(*d.dm->ADOQuery1, QStringLiteral("read"));
          }},
     };
     return all;
