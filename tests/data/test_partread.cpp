@@ -375,6 +375,21 @@ const std::map<QString, Scenario> &scenarios()
              out << QStringLiteral("count %1").arg(detail.recordCount());
              out << shown(detail, QStringLiteral("refreshed"));
          }},
+        {"refresh a result without a key",
+         [](Desk &d, QStringList &out) {
+             // Run again from the start, it keeps the place of its current row.
+             Dataset q(Dataset::Kind::Query, QStringLiteral("ADOQuery7"), d.conn());
+             q.addSql(QStringLiteral("SELECT ФИО_больного, часть FROM T"));
+             q.open();
+             QVERIFY(q.keyField().isEmpty());
+             REQUIRE_UNREAD(d, q);
+             q.last();
+             q.prior();
+             q.prior();
+             out << position(q) << q.displayText(QStringLiteral("ФИО_больного"));
+             q.refresh();
+             out << position(q) << q.displayText(QStringLiteral("ФИО_больного"));
+         }},
         {"text filter",
          [](Desk &d, QStringList &out) {
              Dataset &t = *d.t;
