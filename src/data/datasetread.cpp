@@ -283,6 +283,7 @@ void Dataset::refresh()
         const int at = m_cur;
         close();
         open();
+        needRows(at + 1); // opened again with its first rows only
         if (at > 0 && at < int(m_view.size()))
             setCurrent(at, false, false);
         return;
