@@ -659,6 +659,72 @@ class TestPartRead : public QObject
                  QStringLiteral("Больной %1").arg(Cases));
         QCOMPARE(ds.currentIndex(), 0);
     }
+
+    // Rows are not added under a pending edit; reading goes on after the post.
+    void idleReadingWaitsForAPendingEdit()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        fill(db);
+        Connection conn(QStringLiteral("ADOConnection1"));
+        conn.setConnectionString(TDataModule2::ConnectionString);
+        conn.openWith(QString(), QString());
+        ReadScheduler::setRows(FirstRows, BatchRows);
+        Dataset ds(Dataset::Kind::Table, QStringLiteral("Регистр"), &conn);
+        ds.setTableName(QStringLiteral("T"));
+        ds.open();
+        ds.moveTo(1);
+        ds.edit();
+        ds.setValue(QStringLiteral("ФИО_больного"), QStringLiteral("Правка"));
+        ReadScheduler::instance().setBackground(true);
+        QTest::qWait(200);
+        QCOMPARE(ds.rowsRead(), FirstRows);
+        QVERIFY(ds.isReading());
+        ds.post();
+        QTRY_VERIFY(!ds.isReading());
+        QCOMPARE(ds.rowsAvailable(), Cases);
+        QCOMPARE(ds.currentIndex(), 1);
+        QCOMPARE(ds.value(QStringLiteral("ФИО_больного")).toString(), QStringLiteral("Правка"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ФИО_больного FROM T WHERE Код_записи = 2")).toString(),
+                 QStringLiteral("Правка"));
+    }
+
+    // The server's reader lost while idle reading goes on: the dataset
+    // closes and says why; what opens afterwards is read on the main
+    // connection, whole.
+    void idleReadingFailureClosesTheDataset()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        if (!db.isPostgres())
+            QSKIP("a reader of its own for each result: nothing else ends it");
+        // More rows than the driver fetches from its cursor in one go.
+        db.exec(QStringLiteral("INSERT INTO diagnoz (Название) SELECT 'Диагноз ' || g FROM "
+                               "generate_series(1, 5000) AS g"));
+        Connection conn(QStringLiteral("ADOConnection1"));
+        conn.setConnectionString(TDataModule2::ConnectionString);
+        conn.openWith(QString(), QString());
+        ReadScheduler::setRows(FirstRows, BatchRows);
+        ReadScheduler &scheduler = ReadScheduler::instance();
+        QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
+        Dataset ds(Dataset::Kind::Table, QStringLiteral("Диагнозы"), &conn);
+        ds.setTableName(QStringLiteral("diagnoz"));
+        ds.open();
+        QVERIFY(ds.isReading());
+        db.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                               "current_database() AND pid <> pg_backend_pid() AND state LIKE 'idle in "
+                               "transaction%'"));
+        scheduler.setBackground(true);
+        QTRY_VERIFY(!ds.isActive());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QVERIFY(!scheduler.isReading());
+        QCOMPARE(scheduler.progressText(), QString());
+
+        Dataset again(Dataset::Kind::Table, QStringLiteral("Диагнозы"), &conn);
+        again.setTableName(QStringLiteral("diagnoz"));
+        again.open();
+        QVERIFY(!again.isReading());
+        QCOMPARE(again.recordCount(), 5000);
+    }
 };
 
 QTEST_MAIN(TestPartRead)
