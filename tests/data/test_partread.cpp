@@ -282,6 +282,7 @@ const std::map<QString, Scenario> &scenarios()
         {"count and emptiness",
          [](Desk &d, QStringList &out) {
              Dataset &t = *d.t;
+             out << QStringLiteral("unfiltered %1").arg(t.unfilteredCount());
              out << QStringLiteral("empty %1, count %2").arg(t.isEmpty()).arg(t.recordCount());
              // A detail whose rows all come at the end of its result, one
              // with none, then the others.
@@ -309,6 +310,24 @@ const std::map<QString, Scenario> &scenarios()
              master.first();
              master.next();
              out << shown(detail, QStringLiteral("after the master's move"));
+         }},
+        {"master closed",
+         [](Desk &d, QStringList &out) {
+             // Without a master a detail shows all its rows in link order.
+             REQUIRE_UNREAD(d, *d.detail);
+             d.master->close();
+             out << shown(*d.detail, QStringLiteral("without a master"));
+             d.master->open();
+             out << shown(*d.detail, QStringLiteral("with the master again"));
+         }},
+        {"refresh before reading the rest",
+         [](Desk &d, QStringList &out) {
+             Dataset &t = *d.t;
+             d.fx.db().exec(
+                 QStringLiteral("UPDATE T SET ФИО_больного = 'Другой' WHERE Код_записи IN (2, 400)"));
+             d.fx.db().exec(QStringLiteral("DELETE FROM T WHERE Код_записи = 401"));
+             t.refresh();
+             finish(d, out);
          }},
         {"insert in a detail, master back and forth",
          [](Desk &d, QStringList &out) {
@@ -368,9 +387,10 @@ const std::map<QString, Scenario> &scenarios()
              Dataset &master = *d.master, &detail = *d.detail;
              master.next();
              REQUIRE_UNREAD(d, detail);
+             // Cases of the diagnosis shown, one read and two not yet.
              d.fx.db().exec(
-                 QStringLiteral("UPDATE T SET ФИО_больного = 'Другой' WHERE Код_записи IN (7, 477)"));
-             d.fx.db().exec(QStringLiteral("DELETE FROM T WHERE Код_записи = 472"));
+                 QStringLiteral("UPDATE T SET ФИО_больного = 'Другой' WHERE Код_записи IN (6, 476)"));
+             d.fx.db().exec(QStringLiteral("DELETE FROM T WHERE Код_записи = 471"));
              detail.refresh();
              out << QStringLiteral("count %1").arg(detail.recordCount());
              out << shown(detail, QStringLiteral("refreshed"));
