@@ -481,6 +481,18 @@ const std::map<QString, Scenario> &scenarios()
              finish(d, out);
              QCOMPARE(t.recordCount(), Cases - 2);
          }},
+        {"a result opened after another desk's insert",
+         [](Desk &d, QStringList &out) {
+             // Opened while others read, it has the rows committed by then.
+             REQUIRE_UNREAD(d, *d.t);
+             d.fx.db().exec(QStringLiteral("INSERT INTO T (Код_болезни, ФИО_больного) VALUES (1, 'Чужой')"));
+             Dataset later(Dataset::Kind::Table, QStringLiteral("Регистр2"), d.conn());
+             later.setTableName(QStringLiteral("T"));
+             later.open();
+             QCOMPARE(later.recordCount(), Cases + 1);
+             out << shown(later, QStringLiteral("read"));
+             out << QStringLiteral("opened before: %1").arg(d.t->recordCount());
+         }},
         {"our write to a row another dataset has not read",
          [](Desk &d, QStringList &out) {
              // A movement stored through the ledger raises its item's total
