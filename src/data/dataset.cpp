@@ -255,7 +255,9 @@ void Dataset::append()
 
 void Dataset::insertAt(int p)
 {
-    if (m_stream)
+    // After rows inserted while others were unread, a new row is one of them
+    // too, or it would be ordered before them.
+    if (m_stream || !m_lateRows.empty())
         m_lateRows.push_back(int(m_rows.size()));
     m_rows.push_back(rowcodec::emptyRow(fieldCount()));
     rowsChanged();
@@ -289,10 +291,17 @@ void Dataset::cancel()
         settleDetails();
     if (m_state == DatasetState::Insert) {
         const int p = m_insertedAt;
+        const int row = m_view[p];
         m_view.erase(m_view.begin() + p);
         --m_unfiltered;
-        ungroupRow(int(m_rows.size()) - 1);
-        m_rows.pop_back();
+        ungroupRow(row);
+        if (!m_lateRows.empty() && m_lateRows.back() == row)
+            m_lateRows.pop_back();
+        // Rows read while it was pending come after it: then it stays, as a deleted row does.
+        if (row == int(m_rows.size()) - 1)
+            m_rows.pop_back();
+        else
+            m_rows[row] = QByteArray();
         rowsChanged();
         clearBuffer();
         const int prev = m_cur;

@@ -373,7 +373,9 @@ class Dataset : public QObject
     int m_insertedAt = -1;            // view index of the row being inserted
     std::unique_ptr<Stream> m_stream; // the rows still to read
     qint64 m_readCount = 0;
-    std::vector<int> m_lateRows; // held rows inserted while rows were unread, in held order
-    bool m_quietAppends = false; // a reset follows: no rowsAppended
-    bool m_viewStale = false;    // shows only the rows read: built again once all are
+    std::vector<int> m_lateRows;   // held rows inserted while rows were unread, in held order
+    bool m_quietAppends = false;   // a reset follows: no rowsAppended
+    bool m_viewStale = false;      // shows only the rows read: built again once all are
+    bool m_masterSeenOpen = false; // the master was open since this opened
+    bool m_appendedInside = false; // rows read went in before the last ones shown
 };

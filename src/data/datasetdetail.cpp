@@ -65,10 +65,13 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
     const QVariant mv = filtered ? masterValue() : QVariant();
     const bool filterChanged = filtered != m_filtered || !sameValue(mv, m_filterValue);
     // A detail opened before its master shows all rows in link order until
-    // the master opens, which it does before anything looks: that view waits
-    // for the rest of the rows only if the master is still closed when they
-    // are all read. Otherwise every row must be there first.
-    m_viewStale = m_stream && link >= 0 && !filtered && master && !master->isActive();
+    // the master opens, which at start-up it does before anything looks:
+    // until the master has first opened, that view waits for the rest of the
+    // rows, built again if the master is still closed once all are read.
+    // Otherwise every row must be there first.
+    if (filtered)
+        m_masterSeenOpen = true;
+    m_viewStale = m_stream && link >= 0 && !filtered && master && !master->isActive() && !m_masterSeenOpen;
     if (m_stream && link >= 0 && !filtered && !m_viewStale) {
         const bool quiet = m_quietAppends;
         m_quietAppends = true;

@@ -119,7 +119,8 @@ struct Dataset::Stream {
     explicit Stream(Dataset *ds) : sharing(ds, false) {}
     ~Stream();
     void start();
-    // Waits (when asked) for a part, then takes every part ready.
+    // Waits for a part and takes it, or (not waiting) takes every part ready:
+    // what a wait brings is the same however far the fetching got.
     std::vector<std::vector<QByteArray>> take(bool wait);
     bool done();
 

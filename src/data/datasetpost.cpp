@@ -190,6 +190,8 @@ void Dataset::remove()
     settleDetails();
     if (m_state == DatasetState::Edit)
         cancel();
+    // The row after it becomes current, read or not yet.
+    needRows(m_cur + 2);
     m_connection->ensureOpen();
     const WaitCursor wait;
     const int row = m_view[m_cur];

@@ -57,6 +57,7 @@ void Dataset::open()
     const QString rewritten = m_connection->dialect().rewrite(sql);
     m_lateRows.clear();
     m_readCount = 0;
+    m_masterSeenOpen = false;
     // First on a reader of its own, kept open for the rest of the rows. A
     // statement the reader refuses (one that would write, or wrong) has done
     // nothing there and runs on the main connection, which tells what is wrong.
@@ -292,6 +293,7 @@ void Dataset::refresh()
         const int at = m_cur;
         close();
         open();
+        needRows(at + 1); // opened again with its first rows only
         if (at > 0 && at < int(m_view.size()))
             setCurrent(at, false, false);
         return;

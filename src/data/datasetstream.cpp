@@ -111,7 +111,7 @@ std::vector<std::vector<QByteArray>> Dataset::Stream::take(bool wait)
         std::unique_lock lock(mutex);
         if (wait)
             changed.wait(lock, [this] { return !ready.empty() || ended; });
-        while (!ready.empty()) {
+        while (!ready.empty() && (!wait || parts.empty())) {
             parts.push_back(std::move(ready.front()));
             ready.pop_front();
         }
@@ -189,21 +189,44 @@ int Dataset::appendRead(std::vector<QByteArray> &rows)
     if (!viewTakesAppends())
         return 0; // the view is built again from every row once all are read
     const int before = int(m_view.size());
+    std::vector<int> shownNow;
     if (link >= 0) {
         if (!m_filterValue.isNull()) {
             const FieldKind k = m_fields[link].kind;
             for (int r = firstHeld; r < n; ++r)
                 if (sameValue(rowcodec::decode(m_rows[r], link, fieldCount(), k), m_filterValue))
-                    m_view.push_back(r);
+                    shownNow.push_back(r);
         }
     } else {
         for (int r = firstHeld; r < n; ++r)
-            m_view.push_back(r);
+            shownNow.push_back(r);
     }
-    const int added = int(m_view.size()) - before;
+    const int added = int(shownNow.size());
     if (added == 0)
         return 0;
+    // A view built again while rows were unread (a master's move) shows the
+    // rows inserted meanwhile last, after every row read: rows read now go
+    // in before them, where a view built from all rows would have them.
+    int at = before;
+    if (!m_lateRows.empty())
+        while (at > 0 && std::binary_search(m_lateRows.begin(), m_lateRows.end(), m_view[at - 1]))
+            --at;
+    m_view.insert(m_view.begin() + at, shownNow.begin(), shownNow.end());
     m_unfiltered += added;
+    if (at < before) {
+        const int prev = m_cur;
+        if (m_cur >= at)
+            m_cur += added;
+        if (m_insertedAt >= at)
+            m_insertedAt += added;
+        if (m_quietAppends) {
+            m_appendedInside = true;
+            return added;
+        }
+        emit rowsReset();
+        emit currentChanged(prev, m_cur);
+        return added;
+    }
     if (m_quietAppends)
         return added;
     emit rowsAppended(before, added);
@@ -254,6 +277,8 @@ void Dataset::readAll()
     }
     const bool appends = viewTakesAppends();
     const int before = int(m_view.size());
+    const int prev = m_cur;
+    m_appendedInside = false;
     m_quietAppends = true;
     try {
         while (m_stream)
@@ -265,6 +290,12 @@ void Dataset::readAll()
     m_quietAppends = false;
     if (!appends) {
         applyFilter(false);
+        return;
+    }
+    if (m_appendedInside) {
+        m_appendedInside = false;
+        emit rowsReset();
+        emit currentChanged(prev, m_cur);
         return;
     }
     const int added = int(m_view.size()) - before;
