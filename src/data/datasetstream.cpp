@@ -248,6 +248,11 @@ void Dataset::endReading()
         return;
     m_stream.reset();
     ReadScheduler::instance().remove(this);
+    // The rows outlive the read: no room left over beyond what doubling keeps cheap.
+    if (m_rows.capacity() - m_rows.size() > m_rows.size() / 8 + 16)
+        m_rows.shrink_to_fit();
+    if (m_view.capacity() - m_view.size() > m_view.size() / 8 + 16)
+        m_view.shrink_to_fit();
     if (m_viewStale && !m_quietAppends && isActive())
         applyFilter(false);
     m_viewStale = false;
