@@ -232,6 +232,8 @@ class Dataset : public QObject
     void needRows(int count) const;
     // Adds rows read to the held rows and, as the view allows, to those shown.
     int appendRead(std::vector<QByteArray> &rows);
+    // Tells of rows shown at the end; the first row shown becomes current.
+    void tellAppended(int first, int count);
     void endReading();
     // Whether rows read later can join those shown at their end: no sort, no
     // text filter, no detail showing all rows by link value.

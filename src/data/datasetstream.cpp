@@ -227,10 +227,15 @@ int Dataset::appendRead(std::vector<QByteArray> &rows)
         emit currentChanged(prev, m_cur);
         return added;
     }
-    if (m_quietAppends)
-        return added;
-    emit rowsAppended(before, added);
-    if (before == 0) {
+    if (!m_quietAppends)
+        tellAppended(before, added);
+    return added;
+}
+
+void Dataset::tellAppended(int first, int count)
+{
+    emit rowsAppended(first, count);
+    if (first == 0) {
         // The first row shown becomes the current one, as at opening.
         m_cur = 0;
         m_bof = true;
@@ -239,7 +244,6 @@ int Dataset::appendRead(std::vector<QByteArray> &rows)
     } else if (m_eof) {
         m_eof = false;
     }
-    return added;
 }
 
 void Dataset::endReading()
@@ -304,17 +308,8 @@ void Dataset::readAll()
         return;
     }
     const int added = int(m_view.size()) - before;
-    if (added <= 0)
-        return;
-    emit rowsAppended(before, added);
-    if (before == 0) {
-        m_cur = 0;
-        m_bof = true;
-        m_eof = false;
-        emit currentChanged(-1, 0);
-    } else if (m_eof) {
-        m_eof = false;
-    }
+    if (added > 0)
+        tellAppended(before, added);
 }
 
 bool Dataset::isEmpty() const
