@@ -179,7 +179,8 @@ void Connection::openWith(const QString &user, const QString &password)
 
 std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QString &password)
 {
-    const QString name = m_connName + QStringLiteral("-reader-") + QString::number(m_readers.size());
+    // A reader of an earlier login may still be reading under its own name.
+    const QString name = m_connName + QStringLiteral("-reader-") + QString::number(++m_readerSerial);
     {
         QSqlDatabase db = QSqlDatabase::contains(name)
                               ? QSqlDatabase::database(name, false)

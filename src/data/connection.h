@@ -180,6 +180,7 @@ class Connection : public QObject
     QString m_driverOptions;
     int m_lockWaitMs = 0;
     std::vector<std::shared_ptr<ReaderSlot>> m_readers;
+    int m_readerSerial = 0;
 };
 
 // The message of a Qt SQL error as the user should read it.

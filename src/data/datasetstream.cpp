@@ -61,6 +61,11 @@ Dataset::Stream::~Stream()
     changed.notify_all();
     if (worker.joinable())
         worker.join();
+    // Other cursors may be reading on the same connection meanwhile.
+    if (lease) {
+        const std::lock_guard connection(lease.mutex());
+        cursor.close();
+    }
 }
 
 void Dataset::Stream::start()

@@ -646,6 +646,33 @@ class TestPartRead : public QObject
         QCOMPARE(inParts, whole);
     }
 
+    // A result still being read when its connection closes and opens again
+    // (a lost server, a new login) reads on to its end on its own reader,
+    // beside the readers of the new login.
+    void readingOutlivesItsLogin()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        fill(db);
+        Connection conn(QStringLiteral("ADOConnection1"));
+        conn.setConnectionString(TDataModule2::ConnectionString);
+        conn.openWith(QString(), QString());
+        ReadScheduler::setRows(FirstRows, BatchRows);
+        Dataset before(Dataset::Kind::Table, QStringLiteral("До входа"), &conn);
+        before.setTableName(QStringLiteral("T"));
+        before.open();
+        QVERIFY(before.isReading());
+        conn.close();
+        conn.openWith(QString(), QString());
+        Dataset after(Dataset::Kind::Table, QStringLiteral("После входа"), &conn);
+        after.setTableName(QStringLiteral("T"));
+        after.open();
+        QVERIFY(after.isReading());
+        QCOMPARE(before.recordCount(), Cases);
+        QCOMPARE(after.recordCount(), Cases);
+        const int f = before.fieldIndex(QStringLiteral("Код_записи"));
+        QCOMPARE(before.rowValue(Cases - 1, f), after.rowValue(Cases - 1, f));
+    }
+
     // While idle the rest is read, told on the status line, and shown in the
     // grids as it comes.
     void idleReadingFinishes()
