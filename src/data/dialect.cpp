@@ -314,7 +314,7 @@ QStringList SqliteDialect::sessionSetup(int lockWaitMs) const
 // snapshot its first one began: each result read in parts needs its own.
 QString SqliteDialect::readerOptions() const
 {
-    return QStringLiteral(";Timeout=1");
+    return {}; // the main connection's driver options serve
 }
 
 QStringList SqliteDialect::readerSetup() const
