@@ -242,6 +242,7 @@ class Dataset : public QObject
     // come after every row read.
     qint64 heldRank(int row) const;
     void countExpected();
+    void startCounting();
     void requireActive() const;
     void requireEditing() const;
     QString statement() const;

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -130,9 +131,6 @@ void Dataset::open()
     m_stream = std::move(stream);
     if (m_stream)
         m_stream->start();
-    if (m_stream)
-        m_stream->counting =
-            countRowsAside(m_connection->readerConnectionString(), m_connection->userName(), m_stream->sql);
 
     clearBuffer();
     m_state = DatasetState::Browse;

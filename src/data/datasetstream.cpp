@@ -6,9 +6,11 @@
 #include "errors.h"
 #include "readscheduler.h"
 #include "rowcodec.h"
+#include "rowcount.h"
 #include "waitcursor.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <algorithm>
 
 using namespace datasetimpl;
@@ -21,8 +23,25 @@ qint64 Dataset::rowsExpected() const
     return m_stream->expected < 0 ? -1 : m_stream->expected;
 }
 
+void Dataset::startCounting()
+{
+    if (!m_stream || m_stream->counting.valid() || m_stream->expected != -1)
+        return;
+    // On a server the reader counts, between its parts: no connection more
+    // for each result, and no password needed. Begun once the first screen
+    // is shown, which it would otherwise hold up.
+    const QVariant handle = m_stream->lease.database().driver()->handle();
+    if (m_connection->dialect().readersShareConnection() && handle.isValid())
+        m_stream->counting = countRowsOn(*static_cast<void *const *>(handle.constData()),
+                                         m_stream->lease.mutex(), m_stream->sql);
+    else
+        m_stream->counting =
+            countRowsAside(m_connection->readerConnectionString(), m_connection->userName(), m_stream->sql);
+}
+
 void Dataset::countExpected()
 {
+    startCounting();
     if (!m_stream || m_stream->expected != -1 || !m_stream->counting.valid())
         return;
     if (m_stream->counting.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

@@ -120,6 +120,9 @@ void ReadScheduler::step()
     t.start();
     // What the readers fetched meanwhile joins the rows shown, a part at a
     // time for each, until there is nothing more or the slice is used up.
+    for (const QPointer<Dataset> &ds : m_reading)
+        if (ds)
+            ds->startCounting();
     bool took = true;
     while (took && t.nsecsElapsed() < SliceNs) {
         took = false;
