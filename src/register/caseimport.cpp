@@ -339,7 +339,8 @@ void Import::check(Connection *connection)
     m_checked = true;
 }
 
-void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys, const QHash<QString, qlonglong> &names)
+void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys,
+                         const QHash<QString, qlonglong> &names)
 {
     const QStringList &record = m_table.records[std::size_t(index)];
     const int line = m_table.lines[std::size_t(index)];
@@ -361,7 +362,8 @@ void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys, const QH
         const QString &text = record[c];
         QVariant v;
         if (const qsizetype bad = SqlDialect::firstUncarriableUnit(text); bad >= 0) {
-            refuse(c, text, QStringLiteral("в тексте есть %1").arg(SqlDialect::describeUncarriable(text[bad])));
+            refuse(c, text,
+                   QStringLiteral("в тексте есть %1").arg(SqlDialect::describeUncarriable(text[bad])));
             continue;
         }
         switch (field.kind) {

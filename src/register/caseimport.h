@@ -87,7 +87,10 @@ class Import
     bool checked() const { return m_checked; }
     const QList<Refusal> &refusals() const { return m_refusals; }
     // Whether record `index` is stored: a record with a refused cell is not.
-    bool accepted(int index) const { return index < int(m_accepted.size()) && m_accepted[std::size_t(index)]; }
+    bool accepted(int index) const
+    {
+        return index < int(m_accepted.size()) && m_accepted[std::size_t(index)];
+    }
     int acceptedCount() const { return m_acceptedCount; }
     // The value record `index` gives field `field`, as checked.
     QVariant value(int index, int field) const;

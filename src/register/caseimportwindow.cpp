@@ -55,7 +55,8 @@ CaseImportWindow::CaseImportWindow(TDataModule2 *dm, QWidget *parent) : QWidget(
 
     MappingTable = new QTableWidget(0, 2, this);
     MappingTable->setObjectName(QStringLiteral("MappingTable"));
-    MappingTable->setHorizontalHeaderLabels({QStringLiteral("Столбец файла"), QStringLiteral("Поле реестра")});
+    MappingTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Столбец файла"), QStringLiteral("Поле реестра")});
     MappingTable->horizontalHeader()->setStretchLastSection(true);
     MappingTable->verticalHeader()->hide();
     MappingTable->setAccessibleName(QStringLiteral("Столбцы файла и поля реестра"));
@@ -69,8 +70,8 @@ CaseImportWindow::CaseImportWindow(TDataModule2 *dm, QWidget *parent) : QWidget(
     RefusedList->setObjectName(QStringLiteral("RefusedList"));
     RefusedList->setRootIsDecorated(false);
     RefusedList->setUniformRowHeights(true);
-    RefusedList->setHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Столбец"), QStringLiteral("Текст"),
-                                  QStringLiteral("Причина")});
+    RefusedList->setHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Столбец"),
+                                  QStringLiteral("Текст"), QStringLiteral("Причина")});
     RefusedList->header()->setStretchLastSection(true);
     RefusedList->setAccessibleName(QStringLiteral("Отклонённые ячейки"));
 
@@ -222,8 +223,8 @@ void CaseImportWindow::showRefusals()
     RefusedList->clear();
     QList<QTreeWidgetItem *> items;
     for (const caseimport::Refusal &r : m_import.refusals()) {
-        const QString column =
-            r.header.isEmpty() ? QString::number(r.column) : QStringLiteral("%1 (%2)").arg(r.column).arg(r.header);
+        const QString column = r.header.isEmpty() ? QString::number(r.column)
+                                                  : QStringLiteral("%1 (%2)").arg(r.column).arg(r.header);
         QString text = r.text;
         text.replace(u'\n', u' ');
         items << new QTreeWidgetItem(QStringList{QString::number(r.line), column, text, r.reason});

@@ -112,24 +112,27 @@ class TestCaseImport : public QObject
         QTest::newRow("semicolons, UTF-8 with BOM, CRLF")
             << QByteArray("\xEF\xBB\xBF"
                           "ФИО_больного;часть\r\nИванов И.И.;в/ч 1\r\nПетров;\r\n")
-            << "UTF-8" << ";" << header << QList<QStringList>{{"Иванов И.И.", "в/ч 1"}, {"Петров", ""}}
+            << "UTF-8"
+            << ";" << header << QList<QStringList>{{"Иванов И.И.", "в/ч 1"}, {"Петров", ""}}
             << QList<int>{2, 3};
         QTest::newRow("commas, UTF-8 without BOM, LF, no last line end")
             << QByteArray("ФИО_больного,часть\nИванов,\"в/ч 1, рота 2\"\nПетров,ч. 3") << "UTF-8"
             << "," << header << QList<QStringList>{{"Иванов", "в/ч 1, рота 2"}, {"Петров", "ч. 3"}}
             << QList<int>{2, 3};
         QStringEncoder cp1251("windows-1251");
-        const QByteArray cp = cp1251(QStringLiteral("ФИО_больного;часть\r\nЁлкин Пётр;\"ч.;\"\"Север\"\"\"\r\n"));
+        const QByteArray cp =
+            cp1251(QStringLiteral("ФИО_больного;часть\r\nЁлкин Пётр;\"ч.;\"\"Север\"\"\"\r\n"));
         QTest::newRow("Windows-1251, quotes doubled, separator inside")
-            << cp << "Windows-1251" << ";" << header << QList<QStringList>{{"Ёлкин Пётр", "ч.;\"Север\""}}
-            << QList<int>{2};
+            << cp << "Windows-1251"
+            << ";" << header << QList<QStringList>{{"Ёлкин Пётр", "ч.;\"Север\""}} << QList<int>{2};
         QTest::newRow("line breaks inside quotes, empty lines passed over")
             << QByteArray("ФИО_больного;часть\r\n\"Иванов\r\nИван\";\"a\nb\"\r\n\r\nПетров;x\r\n") << "UTF-8"
             << ";" << header << QList<QStringList>{{"Иванов\r\nИван", "a\nb"}, {"Петров", "x"}}
             << QList<int>{2, 6};
         QTest::newRow("our guard before a formula taken off, other quotes kept")
-            << QByteArray("ФИО_больного;часть\r\n\"'=1+2\";\"'не формула\"\r\n'-2;\"'@x\"\r\n") << "UTF-8" << ";"
-            << header << QList<QStringList>{{"=1+2", "'не формула"}, {"'-2", "@x"}} << QList<int>{2, 3};
+            << QByteArray("ФИО_больного;часть\r\n\"'=1+2\";\"'не формула\"\r\n'-2;\"'@x\"\r\n") << "UTF-8"
+            << ";" << header << QList<QStringList>{{"=1+2", "'не формула"}, {"'-2", "@x"}}
+            << QList<int>{2, 3};
     }
     void parsesFiles()
     {
@@ -151,11 +154,13 @@ class TestCaseImport : public QObject
         QTest::addColumn<QDateTime>("expected"); // invalid: refused
         const QDateTime day(QDate(2004, 12, 31), QTime(0, 0));
         QTest::newRow("Russian") << "31.12.2004" << day;
-        QTest::newRow("Russian with time") << "31.12.2004 10:30:05" << QDateTime(QDate(2004, 12, 31), QTime(10, 30, 5));
+        QTest::newRow("Russian with time")
+            << "31.12.2004 10:30:05" << QDateTime(QDate(2004, 12, 31), QTime(10, 30, 5));
         QTest::newRow("Russian, short time") << "1.2.2004 9:05" << QDateTime(QDate(2004, 2, 1), QTime(9, 5));
         QTest::newRow("month first") << "12/31/2004" << day;
         QTest::newRow("ISO") << "2004-12-31" << day;
-        QTest::newRow("ISO with T") << "2004-12-31T23:59:59" << QDateTime(QDate(2004, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("ISO with T") << "2004-12-31T23:59:59"
+                                    << QDateTime(QDate(2004, 12, 31), QTime(23, 59, 59));
         QTest::newRow("blanks around") << "  31.12.2004 " << day;
         QTest::newRow("no such day") << "31.02.2004" << QDateTime();
         QTest::newRow("no such month first") << "31/12/2004" << QDateTime();
@@ -194,11 +199,12 @@ class TestCaseImport : public QObject
         QByteArray text = "ФИО_больного;Код_болезни;дата_отравления;часть\r\n";
         for (int i = 0; i < 120; ++i)
             text += QStringLiteral("Больной %1;1;01.02.2005;ч. 1\r\n").arg(i).toUtf8();
-        text += "Сидоров;Отравление ртутью;01.02.2005;ч. 2\r\n"              // line 122
-                "\"Кузнецов\nК.\";99;31.02.2005;ч. 3\r\n"                     // line 123, two cells
+        text += "Сидоров;Отравление ртутью;01.02.2005;ч. 2\r\n" // line 122
+                "\"Кузнецов\nК.\";99;31.02.2005;ч. 3\r\n"       // line 123, two cells
                 "Орлов;отравление МЕТАНОЛОМ;2005-02-03;" +
-                QByteArray(256, 'x') + "\r\n" // line 125
-                "Лишний;1;01.02.2005;ч. 4;ещё\r\n";                             // line 126
+                QByteArray(256, 'x') +
+                "\r\n"                              // line 125
+                "Лишний;1;01.02.2005;ч. 4;ещё\r\n"; // line 126
         Import im;
         im.setBytes(text);
         im.check(conn());
@@ -237,7 +243,8 @@ class TestCaseImport : public QObject
     // sees none of them until the commit), values as the file gives them.
     void storesCleanFileInOneTransaction()
     {
-        QByteArray text = "ФИО_больного,Код_болезни,дата_отравления,дата_поступления,обстоятельства_отравления\n";
+        QByteArray text =
+            "ФИО_больного,Код_болезни,дата_отравления,дата_поступления,обстоятельства_отравления\n";
         const int rows = 137;
         for (int i = 0; i < rows; ++i)
             text += QStringLiteral("Больной %1,%2,%3,2005-03-0%4 10:15,\"строка 1\nстрока, 2\"\n")
@@ -262,15 +269,17 @@ class TestCaseImport : public QObject
         QCOMPARE(storedCount(), before + rows);
 
         QSqlQuery q = conn()->select(
-            QStringLiteral("SELECT ФИО_больного, Код_болезни, %1, %2, обстоятельства_отравления, часть FROM T "
-                           "ORDER BY Код_записи")
+            QStringLiteral(
+                "SELECT ФИО_больного, Код_болезни, %1, %2, обстоятельства_отравления, часть FROM T "
+                "ORDER BY Код_записи")
                 .arg(conn()->dialect().readableDate(QStringLiteral("дата_отравления")),
                      conn()->dialect().readableDate(QStringLiteral("дата_поступления"))));
         int i = 0;
         for (; q.next(); ++i) {
             QCOMPARE(q.value(0).toString(), QStringLiteral("Больной %1").arg(i));
             QCOMPARE(q.value(1).toInt(), i % 2 ? 7 : 1);
-            QCOMPARE(SqlDialect::storedDate(q.value(2)).toDateTime(), QDateTime(QDate(2005, 2, 28), QTime(0, 0)));
+            QCOMPARE(SqlDialect::storedDate(q.value(2)).toDateTime(),
+                     QDateTime(QDate(2005, 2, 28), QTime(0, 0)));
             QCOMPARE(SqlDialect::storedDate(q.value(3)).toDateTime(),
                      QDateTime(QDate(2005, 3, 1 + i % 9), QTime(10, 15)));
             QCOMPARE(q.value(4).toString(), QStringLiteral("строка 1\nстрока, 2"));
@@ -287,12 +296,13 @@ class TestCaseImport : public QObject
         for (int i = 0; i < names.size(); ++i) {
             QString name = names[i];
             name.replace(u'\'', QLatin1String("''"));
-            m_fx->db().exec(QStringLiteral("INSERT INTO T (Код_болезни, ФИО_больного, часть, дата_отравления, "
-                                           "дата_документа) VALUES (%1, '%2', '%3', '2004-01-%4 00:00:00', "
-                                           "'2004-02-%4 13:45:10')")
-                                .arg(i % 2 ? 2 : 7)
-                                .arg(name, QStringLiteral("ч. %1").arg(i))
-                                .arg(10 + i));
+            m_fx->db().exec(
+                QStringLiteral("INSERT INTO T (Код_болезни, ФИО_больного, часть, дата_отравления, "
+                               "дата_документа) VALUES (%1, '%2', '%3', '2004-01-%4 00:00:00', "
+                               "'2004-02-%4 13:45:10')")
+                    .arg(i % 2 ? 2 : 7)
+                    .arg(name, QStringLiteral("ч. %1").arg(i))
+                    .arg(10 + i));
         }
         Dataset ds(Dataset::Kind::Query, QStringLiteral("ExportQuery"), conn());
         ds.addSql(QStringLiteral("SELECT * FROM T ORDER BY Код_записи"));
@@ -335,7 +345,8 @@ class TestCaseImport : public QObject
     {
         m_fx->db().exec(QStringLiteral("INSERT INTO T (Код_болезни, ФИО_больного, дата_отравления) VALUES "
                                        "(1, 'Иванов Иван', '2005-03-10 00:00:00')"));
-        const qlonglong stored = m_fx->db().scalar(QStringLiteral("SELECT MAX(Код_записи) FROM T")).toLongLong();
+        const qlonglong stored =
+            m_fx->db().scalar(QStringLiteral("SELECT MAX(Код_записи) FROM T")).toLongLong();
         Import im;
         im.setText(QStringLiteral("ФИО_больного;Код_болезни;дата_отравления\n"
                                   "ИВАНОВ  иван;Отравление угарным газом;12.03.2005\n" // a repeat
@@ -370,7 +381,8 @@ class TestCaseImport : public QObject
                                             "Второй;неизвестно;01.01.2006;b\r\n"
                                             "Третий;1;02.01.2006;c\r\n");
         CaseImportWindow w(m_fx->dm());
-        w.setFileNameQuestion([&](QWidget *, const QString &, const QString &, const QString &, bool) { return path; });
+        w.setFileNameQuestion(
+            [&](QWidget *, const QString &, const QString &, const QString &, bool) { return path; });
         QVERIFY(!w.LoadButton->isEnabled());
         QTest::mouseClick(w.OpenButton, Qt::LeftButton);
         QCOMPARE(w.FieldBoxes.size(), 4);
