@@ -351,9 +351,6 @@ void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys,
         m_refusals << Refusal{line, column + 1, m_table.header.value(column), text, reason};
         ok = false;
     };
-    for (int c = record.size(); c-- > columnCount();)
-        if (!record[c].isEmpty())
-            refuse(c, record[c], QStringLiteral("лишнее поле: у столбца нет заголовка"));
     for (int c = 0; c < columnCount() && c < record.size(); ++c) {
         const int f = fieldOf(c);
         if (f < 0)
@@ -372,9 +369,10 @@ void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys,
             const QString t = text.trimmed();
             if (t.isEmpty())
                 break;
-            bool isNumber = false;
-            const qlonglong key = t.toLongLong(&isNumber);
-            if (isNumber) {
+            // A key as the grids show it ("1 234" in a Russian locale) or plain.
+            const std::optional<QVariant> number = Dataset::parseText(t, FieldKind::Integer);
+            if (number) {
+                const qlonglong key = number->toLongLong();
                 if (!keys.contains(key)) {
                     refuse(c, text, QStringLiteral("нет диагноза с кодом %1").arg(key));
                     continue;
@@ -412,6 +410,9 @@ void Import::checkRecord(int index, const QHash<qlonglong, bool> &keys,
         }
         values[std::size_t(f)] = v;
     }
+    for (int c = columnCount(); c < record.size(); ++c)
+        if (!record[c].isEmpty())
+            refuse(c, record[c], QStringLiteral("лишнее поле: у столбца нет заголовка"));
     if (ok) {
         m_accepted[std::size_t(index)] = true;
         ++m_acceptedCount;

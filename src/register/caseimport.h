@@ -80,6 +80,8 @@ class Import
     // column is taken away from any other.
     int fieldOf(int column) const { return m_mapping.value(column, -1); }
     void setField(int column, int field);
+    // Whether any column goes into a field.
+    bool loadsAnyField() const { return !storedFields().isEmpty(); }
 
     // Checks every cell of every record against the field its column goes
     // into; the diagnosis by key or name, from diagnoz. Throws DatabaseError.

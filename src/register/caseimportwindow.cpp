@@ -179,7 +179,7 @@ void CaseImportWindow::recheck()
     showPreview();
     showRefusals();
     showCounts();
-    LoadButton->setEnabled(m_import.acceptedCount() > 0);
+    LoadButton->setEnabled(m_import.acceptedCount() > 0 && m_import.loadsAnyField());
 }
 
 void CaseImportWindow::showPreview()
@@ -248,6 +248,8 @@ void CaseImportWindow::showCounts(const QString &after)
                        .arg(accepted)
                        .arg(all - accepted)
                        .arg(m_import.refusals().size());
+    if (!m_import.loadsAnyField())
+        text += QStringLiteral(" Выберите поле регистра хотя бы для одного столбца.");
     if (!after.isEmpty())
         text = after + u' ' + text;
     CountLabel->setText(text);

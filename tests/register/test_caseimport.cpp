@@ -29,8 +29,9 @@ using namespace caseimport;
 
 namespace
 {
-const char *const Diagnoses = "INSERT INTO diagnoz (ID, Название) VALUES (1, 'Отравление угарным газом'), "
-                              "(2, 'Отравление метанолом'), (7, 'Отравление грибами')";
+const char *const Diagnoses =
+    "INSERT INTO diagnoz (ID, Название) VALUES (1, 'Отравление угарным газом'), "
+    "(2, 'Отравление метанолом'), (7, 'Отравление грибами'), (1234, 'Отравление хлором')";
 
 int fieldIndex(const QString &name)
 {
@@ -300,7 +301,7 @@ class TestCaseImport : public QObject
                 QStringLiteral("INSERT INTO T (Код_болезни, ФИО_больного, часть, дата_отравления, "
                                "дата_документа) VALUES (%1, '%2', '%3', '2004-01-%4 00:00:00', "
                                "'2004-02-%4 13:45:10')")
-                    .arg(i % 2 ? 2 : 7)
+                    .arg(i % 2 ? 1234 : 7)
                     .arg(name, QStringLiteral("ч. %1").arg(i))
                     .arg(10 + i));
         }
