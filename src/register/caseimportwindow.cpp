@@ -6,6 +6,7 @@
 #include "duplicatecase.h"
 #include "errors.h"
 #include "guard.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -119,6 +120,7 @@ CaseImportWindow::CaseImportWindow(TDataModule2 *dm, QWidget *parent) : QWidget(
     connect(OpenButton, &QPushButton::clicked, this, [this] { Guard::run([this] { OpenButtonClick(); }); });
     connect(LoadButton, &QPushButton::clicked, this, [this] { Guard::run([this] { LoadButtonClick(); }); });
     showCounts();
+    WindowPlacement::manage(this, WindowPlacement::Place::Centred);
 }
 
 void CaseImportWindow::OpenButtonClick()

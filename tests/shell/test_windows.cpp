@@ -13,8 +13,8 @@
 #include "tform14.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -237,6 +237,8 @@ class TestWindows : public QObject
                                      << "NServiceStockCheck" << true;
         QTest::newRow("epidemic curve") << "EpidemicCurveWindow"
                                         << "NServiceEpidemicCurve" << true;
+        QTest::newRow("case import") << "CaseImportWindow"
+                                     << "NServiceCaseImport" << true;
         QTest::newRow("user guide") << "HelpWindow"
                                     << "NHelpGuide" << false;
     }
