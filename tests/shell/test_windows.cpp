@@ -13,8 +13,8 @@
 #include "tform14.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
