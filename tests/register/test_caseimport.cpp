@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -405,8 +406,16 @@ class TestCaseImport : public QObject
         QCOMPARE(w.import().acceptedCount(), 2);
 
         const int before = storedCount();
-        w.setProgressAnswer([](int) { return false; });
+        // «Отмена» of the progress dialog, pressed as soon as it shows.
+        bool cancelled = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("ImportProgress"))) {
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+                cancelled = true;
+            }
+        });
         QTest::mouseClick(w.LoadButton, Qt::LeftButton);
+        QVERIFY(cancelled);
         QCOMPARE(storedCount(), before);
         QVERIFY(w.CountLabel->text().contains(QStringLiteral("отменена")));
 
@@ -414,7 +423,6 @@ class TestCaseImport : public QObject
         reg->close();
         reg->open();
         const int shownBefore = reg->recordCount();
-        w.setProgressAnswer([](int) { return true; });
         QTest::mouseClick(w.LoadButton, Qt::LeftButton);
         QCOMPARE(storedCount(), before + 2);
         QVERIFY(w.CountLabel->text().contains(QStringLiteral("Загружено случаев: 2.")));
