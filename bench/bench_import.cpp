@@ -6,14 +6,16 @@
 // The backend is TOXBASE_TEST_BACKEND's (sqlite, or postgres on the cluster
 // of scripts/pg-cluster), as for the tests.
 #include "caseimport.h"
+#include "caseimportwindow.h"
 #include "connection.h"
 #include "datamodule2.h"
 #include "desklocale.h"
 #include "testdb.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -36,7 +38,8 @@ int count(Connection &conn)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     useDeskLocale();
     const int cases = argc > 1 ? atoi(argv[1]) : 100000;
     TestDb db(TestDb::Fill::Demo);
@@ -135,11 +138,34 @@ int main(int argc, char **argv)
     }
     const double referenceS = t.elapsed() / 1000.0;
 
+    // The window as the desk uses it: the file opened (read, checked, the
+    // preview's repeats looked up), «Загрузить» under its progress dialog,
+    // the register read again.
+    double windowOpenS = 0, windowLoadS = 0;
+    {
+        TDataModule2 dm(dataSourceLogin, [](const QString &m) { fail(m); });
+        CaseImportWindow w(&dm);
+        w.show();
+        const int stored = count(conn);
+        t.restart();
+        w.openFile(path);
+        windowOpenS = t.restart() / 1000.0;
+        w.LoadButton->click();
+        windowLoadS = t.elapsed() / 1000.0;
+        if (count(conn) != stored + cases)
+            fail(QStringLiteral("the window stored %1 rows, not %2").arg(count(conn) - stored).arg(cases));
+    }
+
     std::printf("%-32s %7.2f s\n", "read and split the file", readS);
     std::printf("%-32s %7.2f s\n", "check every cell", checkS);
     std::printf("%-32s %7.2f s\n", "store (one transaction)", storeS);
     std::printf("%-32s %7.2f s  (goal <= 10 s) %s\n", "import in all", importS,
                 importS <= 10 ? "ok" : "SLOW");
     std::printf("%-32s %7.2f s\n", "reference: bare batched insert", referenceS);
-    return importS <= 10 ? 0 : 2;
+    std::printf("%-32s %7.2f s\n", "window: open and check the file", windowOpenS);
+    std::printf("%-32s %7.2f s\n", "window: store, register re-read", windowLoadS);
+    const double windowS = windowOpenS + windowLoadS;
+    std::printf("%-32s %7.2f s  (goal <= 10 s) %s\n", "window in all", windowS,
+                windowS <= 10 ? "ok" : "SLOW");
+    return importS <= 10 && windowS <= 10 ? 0 : 2;
 }
