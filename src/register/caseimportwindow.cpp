@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
@@ -216,6 +217,18 @@ void CaseImportWindow::showPreview()
         if (colour.isValid())
             for (int c = 0; c < Preview->columnCount(); ++c)
                 Preview->item(r, c)->setBackground(colour);
+    }
+    // The refused cells themselves, their reasons as tooltips.
+    QHash<int, int> rowOfLine;
+    for (int r = 0; r < rows; ++r)
+        rowOfLine.insert(t.lines[std::size_t(r)], r);
+    for (const caseimport::Refusal &refusal : m_import.refusals()) {
+        const auto row = rowOfLine.constFind(refusal.line);
+        if (row == rowOfLine.constEnd() || refusal.column > m_import.columnCount())
+            continue;
+        QTableWidgetItem *cell = Preview->item(row.value(), refusal.column + 1);
+        cell->setBackground(QColor(240, 150, 150));
+        cell->setToolTip(refusal.reason);
     }
     Preview->resizeColumnsToContents();
 }

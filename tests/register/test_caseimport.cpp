@@ -394,6 +394,12 @@ class TestCaseImport : public QObject
         QCOMPARE(w.RefusedList->topLevelItem(0)->text(0), QStringLiteral("3"));
         QCOMPARE(w.RefusedList->topLevelItem(0)->text(1), QStringLiteral("2 (Код_болезни)"));
         QVERIFY(w.CountLabel->text().contains(QStringLiteral("будут загружены: 2")));
+        // The preview tells the refused row, and the refused cell why.
+        QCOMPARE(w.Preview->item(1, 1)->text(), QStringLiteral("не загружается"));
+        QCOMPARE(w.Preview->item(1, 3)->text(), QStringLiteral("неизвестно"));
+        QCOMPARE(w.Preview->item(1, 3)->toolTip(), w.import().refusals().first().reason);
+        QVERIFY(w.Preview->item(1, 2)->toolTip().isEmpty());
+        QCOMPARE(w.Preview->item(0, 1)->text(), QStringLiteral("загружается"));
 
         // Not loading the diagnosis takes the refusal away.
         w.FieldBoxes[1]->setCurrentIndex(w.FieldBoxes[1]->findText(QStringLiteral("не загружать")));
