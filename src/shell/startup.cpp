@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "caseimportwindow.h"
 #include "datamodule2.h"
 #include "epidemiccurvewindow.h"
 #include "errordisplay.h"
@@ -105,6 +106,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new StockCardWindow(dm); },
             [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
             [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
+            [](TDataModule2 *dm) { return new CaseImportWindow(dm); },
             [](TDataModule2 *) { return new HelpWindow; },
         };
         for (const auto &make : factories) {

@@ -347,6 +347,10 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // Cases per week of a period.
     menuItem(N15, QStringLiteral("NServiceEpidemicCurve"), QStringLiteral("Эпидемическая кривая…"),
              [this] { showWindow(QStringLiteral("EpidemicCurveWindow")); });
+    N15->addSeparator();
+    // Cases read into the register from a CSV file.
+    menuItem(N15, QStringLiteral("NServiceCaseImport"), QStringLiteral("Импорт случаев…"),
+             [this] { showWindow(QStringLiteral("CaseImportWindow")); });
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());

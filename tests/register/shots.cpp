@@ -1,5 +1,6 @@
 // Screenshots of the register's query windows on a demo database, each just
 // after its own search, for docs/screens. Run by scripts/screenshots.
+#include "caseimportwindow.h"
 #include "shotsession.h"
 #include "tform3.h"
 #include "tform4.h"
@@ -8,7 +9,9 @@
 #include "tform7.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 int main(int argc, char **argv)
@@ -33,5 +36,21 @@ int main(int argc, char **argv)
     shoot(&form6, form6.Button1, QStringLiteral("form6.png"));
     shoot(&form7, form7.Button1, QStringLiteral("form7.png"));
     shoot(&form3, form3.Button1, QStringLiteral("form3.png"));
+
+    // «Импорт случаев» over a small file with a refused date and an unknown diagnosis.
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("случаи.csv"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ФИО_больного;Код_болезни;дата_отравления;часть;примечание\r\n"
+                    "Смирнов А.П.;1;12.03.2005;в/ч 1234;\r\n"
+                    "Кузнецова О.В.;Отравление неизвестным ядом;13.03.2005;в/ч 5678;\r\n"
+                    "Попов И.С.;1;31.02.2005;в/ч 1234;повторно\r\n"
+                    "Васильев Д.К.;2;03/14/2005;в/ч 4321;\r\n");
+        f.close();
+        CaseImportWindow import(dm);
+        shots.shoot(&import, QStringLiteral("case-import.png"), [&] { import.openFile(path); });
+    }
     return shots.exitCode();
 }

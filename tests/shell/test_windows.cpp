@@ -237,6 +237,8 @@ class TestWindows : public QObject
                                      << "NServiceStockCheck" << true;
         QTest::newRow("epidemic curve") << "EpidemicCurveWindow"
                                         << "NServiceEpidemicCurve" << true;
+        QTest::newRow("case import") << "CaseImportWindow"
+                                     << "NServiceCaseImport" << true;
         QTest::newRow("user guide") << "HelpWindow"
                                     << "NHelpGuide" << false;
     }
