@@ -126,6 +126,8 @@ class TestOtherDesks : public QObject
                                 << QStringList{"10 Сидоров Семён Ильич", "11 Иванов Иван", "12 Петров Пётр"};
         QTest::newRow("delete") << "DELETE FROM T WHERE Код_записи = 12"
                                 << QStringList{"10 Сидоров Семён", "11 Иванов Иван"};
+        QTest::newRow("delete before the current case")
+            << "DELETE FROM T WHERE Код_записи = 10" << QStringList{"11 Иванов Иван", "12 Петров Пётр"};
         QTest::newRow("case of another diagnosis")
             << "UPDATE T SET ФИО_больного = 'Орлова Ольга Петровна' WHERE Код_записи = 20"
             << QStringList{"10 Сидоров Семён", "11 Иванов Иван", "12 Петров Пётр"};
