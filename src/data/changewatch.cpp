@@ -29,6 +29,7 @@ bool ChangeWatch::watchServer(const OdbcEntry &entry, const QString &user, const
     // An entry without Database leaves it to PGDATABASE, as the driver does.
     const QByteArray dbname = entry.database.toUtf8();
     const QByteArray login = (user.isEmpty() ? entry.username : user).toUtf8();
+    const QByteArray sslmode = entry.sslMode.toLower().toUtf8();
     QByteArray secret = password.toUtf8();
     // Empty values are left to libpq's own defaults (environment, service).
     std::vector<const char *> keys, values;
@@ -43,6 +44,7 @@ bool ChangeWatch::watchServer(const OdbcEntry &entry, const QString &user, const
     put("dbname", dbname);
     put("user", login);
     put("password", secret);
+    put("sslmode", sslmode);
     static const QByteArray app("toxbase changes");
     put("application_name", app);
     static const QByteArray wait("10");
@@ -86,12 +88,19 @@ bool ChangeWatch::watchSqlite(const QString &connectionName)
 
 void ChangeWatch::stop()
 {
-    delete m_notifier;
+    // Either may be what called: it goes once the call is over.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+    }
     m_notifier = nullptr;
     if (m_pg)
         PQfinish(m_pg);
     m_pg = nullptr;
-    delete m_poll;
+    if (m_poll) {
+        m_poll->stop();
+        m_poll->deleteLater();
+    }
     m_poll = nullptr;
     m_sqliteConnection.clear();
     m_dataVersion = QVariant();

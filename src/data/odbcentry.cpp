@@ -64,6 +64,7 @@ OdbcEntry OdbcEntry::read(const QString &dataSourceName)
     e.servername = ini.value(dataSourceName, "Servername", "odbc.ini");
     e.port = ini.value(dataSourceName, "Port", "odbc.ini");
     e.username = ini.value(dataSourceName, "Username", "odbc.ini");
+    e.sslMode = ini.value(dataSourceName, "SSLmode", "odbc.ini");
     return e;
 }
 

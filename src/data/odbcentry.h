@@ -12,6 +12,7 @@ struct OdbcEntry {
     QString servername; // Servername=, Port=, Username=: where a server's driver connects
     QString port;
     QString username;
+    QString sslMode; // SSLmode=: libpq's own words (disable … verify-full)
 
     // The entry of the named data source, from the user's and the system's
     // odbc.ini as the driver manager finds them; empty fields for what it lacks.
