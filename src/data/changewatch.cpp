@@ -131,7 +131,7 @@ void ChangeWatch::readNotifications()
 {
     if (!m_pg)
         return;
-    if (!PQconsumeInput(m_pg)) {
+    if (!PQconsumeInput(m_pg) || PQstatus(m_pg) == CONNECTION_BAD) {
         // The server went away: the desk works on, without the notice, until
         // it logs in again.
         m_error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();

@@ -114,6 +114,29 @@ class TestChangeWatch : public QObject
         QCOMPARE(watch()->count(), counted + 1);
     }
 
+    // The listening connection lost (the server ended it) stops the watch
+    // quietly; the next login listens again.
+    void serverLostStopsWatch()
+    {
+        if (!m_db->isPostgres())
+            QSKIP("SQLite has no listening connection");
+        QCOMPARE(m_db->scalar("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                              "WHERE application_name = 'toxbase changes' AND datname = current_database()")
+                     .toInt(),
+                 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch()->isWatching(), 10000);
+        QVERIFY(!watch()->lastError().isEmpty());
+        QCOMPARE(watch()->count(), 0);
+        // The main connection is the program's own and goes on.
+        QSqlQuery q(m_conn->database());
+        QVERIFY(q.exec("SELECT 1"));
+        m_conn->close();
+        m_conn->openWith(QString(), QString());
+        QVERIFY(watch()->isWatching());
+        m_db->exec("DELETE FROM T WHERE Код_записи = (SELECT MIN(Код_записи) FROM T)");
+        QTRY_COMPARE_WITH_TIMEOUT(watch()->count(), 1, 10000);
+    }
+
     // A transaction of another desk that changes many cases is told once.
     void serverTransactionOnce()
     {
