@@ -435,6 +435,12 @@ void TForm1::attachDataModule(TDataModule2 *dm)
     DBNavigator2->setDataSource(dm->DataSource3);
     m_duplicates->setDataset(dm->ADOTable1);
     connect(dm->ADOConnection1->changeWatch(), &ChangeWatch::changesFromOthers, this, &TForm1::showChanges);
+    // The register read anew by anything (a restore, a new login) shows what
+    // the others did.
+    connect(dm->ADOTable1, &Dataset::activeChanged, this, [this](bool active) {
+        if (active)
+            hideChanges();
+    });
     showReadProgress();
 }
 

@@ -114,6 +114,7 @@ class TForm1 : public QMainWindow
     void hideDuplicate();
     void buildChangesNotice(QWidget *parent);
     void showChanges(int count);
+    void hideChanges();
 
     WindowSet *m_windows;
     TDataModule2 *m_dm = nullptr;

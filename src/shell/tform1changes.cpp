@@ -78,15 +78,23 @@ void TForm1::showChanges(int count)
     }
 }
 
+void TForm1::hideChanges()
+{
+    if (m_dm)
+        m_dm->ADOConnection1->changeWatch()->reset();
+    if (!ChangesNotice->isHidden()) {
+        ChangesNotice->hide();
+        fitPicture();
+    }
+}
+
 void TForm1::ChangesRefreshButtonClick()
 {
     if (!m_dm)
         return;
     Dataset *cases = m_dm->ADOTable1;
     // What arrives while the register is read is told anew afterwards.
-    m_dm->ADOConnection1->changeWatch()->reset();
-    ChangesNotice->hide();
-    fitPicture();
+    hideChanges();
     if (!cases->isActive())
         return;
     // A case being entered is stored first, as a move of the register would.

@@ -173,6 +173,19 @@ class TestOtherDesks : public QObject
         QVERIFY(noticeShown());
     }
 
+    // The register read anew otherwise (as a restore from a copy does)
+    // shows the changes too: the notice goes.
+    void reopenedRegisterHidesNotice()
+    {
+        m_db->exec("UPDATE T SET ФИО_больного = 'Петров П.' WHERE Код_записи = 12");
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(), 10000);
+        cases()->close();
+        cases()->open();
+        QVERIFY(!noticeShown());
+        QCOMPARE(watch()->count(), 0);
+        QVERIFY(shownCases().contains("12 Петров П."));
+    }
+
     // What this desk itself stores, changes and deletes is no one else's.
     void ownChangesAreNotTold()
     {
