@@ -133,3 +133,17 @@ CREATE INDEX akty_kod_chasti ON акты (Код_части);
 CREATE INDEX akty_kod_dokumenta ON акты (Код_документа);
 CREATE INDEX pdk_kod ON PDK (Код);
 CREATE INDEX sklad_kod_matsredstv ON склад (Код_наименования_матсредств);
+
+-- Other desks' changes: PostgreSQL tells every listening desk of each
+-- transaction that changed the register, on the channel toxbase_changes,
+-- as "<table> <backend pid>" (the sender's pid, so that a desk knows its
+-- own). Lines marked "--postgresql " are statements for PostgreSQL only,
+-- comments for SQLite. The body is quoted with '' rather than $$: the
+-- script is split at semicolons outside quotes.
+--postgresql CREATE OR REPLACE FUNCTION toxbase_notify_change() RETURNS trigger LANGUAGE plpgsql AS '
+--postgresql BEGIN
+--postgresql     PERFORM pg_notify(''toxbase_changes'', TG_TABLE_NAME || '' '' || pg_backend_pid());
+--postgresql     RETURN NULL;
+--postgresql END';
+--postgresql CREATE TRIGGER t_notify_change AFTER INSERT OR UPDATE OR DELETE ON T
+--postgresql     FOR EACH ROW EXECUTE FUNCTION toxbase_notify_change();

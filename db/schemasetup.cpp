@@ -28,6 +28,9 @@ QString renderSchema(QString sql, Flavour flavour)
 {
     if (flavour == Flavour::SQLite)
         return sql;
+    // Statements for PostgreSQL only stand in comments that SQLite skips.
+    sql.replace(QRegularExpression(QStringLiteral("^--postgresql ?"), QRegularExpression::MultilineOption),
+                QString());
     const auto word = [](const char *w) {
         return QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QLatin1String(w)),
                                   QRegularExpression::UseUnicodePropertiesOption);
@@ -147,7 +150,17 @@ QStringList completeSchema(QSqlDatabase &db, const QString &path)
     Transaction t(db);
     const QSet<QString> existing = existingNames(db);
     QStringList created;
+    static const QRegularExpression routines(
+        QStringLiteral("^CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:FUNCTION|TRIGGER)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &statement : statements) {
+        // The register's trigger comes with the register made here; an
+        // existing register is given one by an upgrade, not on every call.
+        if (routines.match(statement).hasMatch()) {
+            if (created.contains(QStringLiteral("T")))
+                execute(db, statement);
+            continue;
+        }
         const QRegularExpressionMatch m = creates.match(statement);
         // Anything else would run a second time on every call.
         if (!m.hasMatch())

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "changewatch.h"
 #include "dbsetup.h"
 #include "errors.h"
 #include "odbcentry.h"
@@ -68,7 +69,7 @@ QString databaseMessage(const QSqlError &e)
 
 Connection::Connection(const QString &objectName, QObject *parent)
     : QObject(parent), m_connName(objectName + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_history(new StatementHistory(this))
+      m_history(new StatementHistory(this)), m_changes(new ChangeWatch(this))
 {
     setObjectName(objectName);
 }
@@ -174,7 +175,26 @@ void Connection::openWith(const QString &user, const QString &password)
     if (m_dialect->readersShareConnection())
         if (auto slot = openReader(user, password))
             m_readers.push_back(std::move(slot));
+    // Its server connection too needs the password, here only.
+    watchChanges(entry, user, password);
     emit opened();
+}
+
+void Connection::watchChanges(const OdbcEntry &entry, const QString &user, const QString &password)
+{
+    if (entry.isSqlite()) {
+        m_changes->watchSqlite(m_connName);
+        return;
+    }
+    if (!m_dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return;
+    // Notifications our own connection caused carry its backend's pid.
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid()")) || !q.next())
+        return;
+    const int pid = q.value(0).toInt();
+    q.finish();
+    m_changes->watchServer(entry, user, password, pid);
 }
 
 std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QString &password)
@@ -303,6 +323,7 @@ void Connection::checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry)
 void Connection::close()
 {
     m_stale = false;
+    m_changes->stop();
     if (!QSqlDatabase::contains(m_connName))
         return;
     // Readers still in use close when their last cursor ends.

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct OdbcEntry;
+class ChangeWatch;
 
 // A connection of the data source's own that results are read from a part at
 // a time while the main connection writes: a cursor left open on the main
@@ -154,6 +155,9 @@ class Connection : public QObject
     QString userName() const { return m_user; }
     // What the windows ran on this connection since the program started.
     StatementHistory *history() const { return m_history; }
+    // Changes other desks (other programs on the SQLite file) make while
+    // the connection is open; started by each login, stopped by close().
+    ChangeWatch *changeWatch() const { return m_changes; }
 
   signals:
     void opened();
@@ -165,6 +169,7 @@ class Connection : public QObject
   private:
     void checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry);
     std::shared_ptr<ReaderSlot> openReader(const QString &user, const QString &password);
+    void watchChanges(const OdbcEntry &entry, const QString &user, const QString &password);
 
     QString m_connectionString;
     QString m_connName;
@@ -177,6 +182,7 @@ class Connection : public QObject
     bool m_textFoldingReported = false;
     std::unique_ptr<SqlDialect> m_dialect;
     StatementHistory *m_history;
+    ChangeWatch *m_changes;
     QString m_driverOptions;
     int m_lockWaitMs = 0;
     std::vector<std::shared_ptr<ReaderSlot>> m_readers;

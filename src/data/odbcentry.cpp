@@ -61,6 +61,10 @@ OdbcEntry OdbcEntry::read(const QString &dataSourceName)
     e.database = ini.value(dataSourceName, "Database", "odbc.ini");
     e.timeout = ini.value(dataSourceName, "Timeout", "odbc.ini");
     e.loadExt = ini.value(dataSourceName, "LoadExt", "odbc.ini");
+    e.servername = ini.value(dataSourceName, "Servername", "odbc.ini");
+    e.port = ini.value(dataSourceName, "Port", "odbc.ini");
+    e.username = ini.value(dataSourceName, "Username", "odbc.ini");
+    e.sslMode = ini.value(dataSourceName, "SSLmode", "odbc.ini");
     return e;
 }
 

@@ -10,6 +10,10 @@ struct OdbcEntry {
     QString timeout;  // Timeout= as written (the SQLite driver's lock wait, in ms)
     QString loadExt;  // LoadExt=: the SQLite extensions the driver loads, split at commas
 
+    // Where a server's driver connects: Servername=, Port=, Username= and
+    // SSLmode= (in libpq's own words, disable … verify-full).
+    QString servername, port, username, sslMode;
+
     // The entry of the named data source, from the user's and the system's
     // odbc.ini as the driver manager finds them; empty fields for what it lacks.
     static OdbcEntry read(const QString &dataSourceName);

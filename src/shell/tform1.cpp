@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "backupcommands.h"
+#include "changewatch.h"
 #include "datamodule2.h"
 #include "dbedit.h"
 #include "dbgrid.h"
@@ -284,6 +285,8 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     bottom->addLayout(m_right, 2);
 
     m_layout = new QVBoxLayout(central);
+    buildChangesNotice(central);
+    m_layout->addWidget(ChangesNotice);
     // The register on top takes what the editors and the diagnosis list
     // leave of the window's height.
     m_layout->addWidget(DBGrid1, 1);
@@ -389,7 +392,10 @@ void TForm1::fitPicture()
     const int pictureRoom = PictureRow->sizeHint().height() + m_right->spacing();
     const int right = m_right->sizeHint().height() + (PictureRow->isHidden() ? pictureRoom : 0);
     const QMargins m = m_layout->contentsMargins();
-    const int needed = m.top() + rowsHeight(DBGrid1, PictureRegisterRows) + m_layout->spacing() +
+    const int notice = ChangesNotice->isVisibleTo(centralWidget())
+                           ? ChangesNotice->sizeHint().height() + m_layout->spacing()
+                           : 0;
+    const int needed = m.top() + notice + rowsHeight(DBGrid1, PictureRegisterRows) + m_layout->spacing() +
                        qMax(right, m_editors->sizeHint().height()) + m.bottom();
     const bool fits = centralWidget()->height() >= needed;
     if (fits != PictureRow->isVisibleTo(centralWidget()))
@@ -432,6 +438,13 @@ void TForm1::attachDataModule(TDataModule2 *dm)
     DBGrid2->setDataSource(dm->DataSource3);
     DBNavigator2->setDataSource(dm->DataSource3);
     m_duplicates->setDataset(dm->ADOTable1);
+    connect(dm->ADOConnection1->changeWatch(), &ChangeWatch::changesFromOthers, this, &TForm1::showChanges);
+    // The register read anew by anything (a restore, a new login) shows what
+    // the others did.
+    connect(dm->ADOTable1, &Dataset::activeChanged, this, [this](bool active) {
+        if (active)
+            hideChanges();
+    });
     showReadProgress();
 }
 

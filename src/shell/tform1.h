@@ -37,6 +37,10 @@ class TForm1 : public QMainWindow
     QLabel *DuplicateLabel;
     QPushButton *DuplicateShowButton;
     QPushButton *DuplicateCloseButton;
+    // Over the register once other desks changed cases, until it is read anew.
+    QFrame *ChangesNotice;
+    QLabel *ChangesLabel;
+    QPushButton *ChangesRefreshButton;
     DBNavigator *DBNavigator1;
     QPushButton *Button1;
     QPushButton *Button2;
@@ -81,6 +85,8 @@ class TForm1 : public QMainWindow
     void N8Click();
     void DuplicateShowButtonClick();
     void DuplicateCloseButtonClick();
+    // Reads the register anew, keeping the current case where it still is.
+    void ChangesRefreshButtonClick();
 
   signals:
     // The user closed the main window and the close prompt let it go: the
@@ -106,6 +112,9 @@ class TForm1 : public QMainWindow
     void fitPicture();
     void showDuplicate(const DuplicateCase &stored);
     void hideDuplicate();
+    void buildChangesNotice(QWidget *parent);
+    void showChanges(int count);
+    void hideChanges();
 
     WindowSet *m_windows;
     TDataModule2 *m_dm = nullptr;
