@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "datacheckwindow.h"
 #include "datamodule2.h"
 #include "epidemiccurvewindow.h"
 #include "errordisplay.h"
@@ -105,6 +106,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new StockCardWindow(dm); },
             [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
             [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
+            [this](TDataModule2 *dm) { return new DataCheckWindow(dm, m_set.Form1); },
             [](TDataModule2 *) { return new HelpWindow; },
         };
         for (const auto &make : factories) {

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "backupcommands.h"
+#include "datacheckwindow.h"
 #include "datamodule2.h"
 #include "dbedit.h"
 #include "dbgrid.h"
@@ -347,6 +348,13 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // Cases per week of a period.
     menuItem(N15, QStringLiteral("NServiceEpidemicCurve"), QStringLiteral("Эпидемическая кривая…"),
              [this] { showWindow(QStringLiteral("EpidemicCurveWindow")); });
+    N15->addSeparator();
+    // The cases a careful clerk would look at again.
+    menuItem(N15, QStringLiteral("NServiceDataCheck"), QStringLiteral("Проверка данных"), [this] {
+        auto *w = qobject_cast<DataCheckWindow *>(m_windows->window(QStringLiteral("DataCheckWindow")));
+        w->check();
+        WindowSet::showModeless(w);
+    });
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());
