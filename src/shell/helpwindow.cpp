@@ -150,6 +150,7 @@ QString HelpWindow::sectionFor(const QString &windowName)
         {QStringLiteral("StockCardWindow"), QStringLiteral("stock-card")},
         {QStringLiteral("StockCheckWindow"), QStringLiteral("stock-check")},
         {QStringLiteral("EpidemicCurveWindow"), QStringLiteral("epidemic-curve")},
+        {QStringLiteral("DataCheckWindow"), QStringLiteral("data-check")},
     };
     return sections.value(windowName);
 }
