@@ -2,9 +2,13 @@
 // a single pass that reads one date of every case, run on the same
 // connection in the same run.
 //   bench_datacheck N [--db FILE] [--seed S] [--runs R]
+//   bench_datacheck N --pg NAME [--runs R]
 // The database is made by toxbase-dbtool (--cases N --seed S) in a temporary
 // folder, or in FILE, which is reused (only read) when it exists. The data
 // source is the run's own (ODBCINI, ODBCSYSINI in the temporary folder).
+// With --pg the register is the existing database NAME on the server that
+// TOXBASE_TEST_PG_HOST and TOXBASE_TEST_PG_PORT name (scripts/pg-cluster),
+// filled beforehand by toxbase-dbtool --cases N.
 #include "benchsupport.h"
 #include "connection.h"
 #include "datacheck.h"
@@ -36,14 +40,28 @@ int main(int argc, char **argv)
     addRegisterArguments(args);
     args.addOption({QStringLiteral("runs"), QStringLiteral("runs of each measure"), QStringLiteral("R"),
                     QStringLiteral("3")});
+    args.addOption({QStringLiteral("pg"), QStringLiteral("existing database on the test server"),
+                    QStringLiteral("NAME")});
     args.addHelpOption();
     args.process(app);
-    const Register reg = registerOfArguments(args, tmp);
+    Register reg;
+    if (args.isSet(QStringLiteral("pg"))) {
+        reg.cases = args.positionalArguments().value(0).toInt();
+        useOwnDataSource(tmp, QStringLiteral("[%1]\nDriver=%2\nServername=%3\nPort=%4\nDatabase=%5\n"
+                                             "Username=postgres\nCommLog=0\n")
+                                  .arg(Dsn, QStringLiteral(TOXBASE_PG_ODBC_DRIVER),
+                                       qEnvironmentVariable("TOXBASE_TEST_PG_HOST"),
+                                       qEnvironmentVariable("TOXBASE_TEST_PG_PORT"),
+                                       args.value(QStringLiteral("pg"))));
+    } else {
+        reg = registerOfArguments(args, tmp);
+    }
     const int runs = std::max(1, args.value(QStringLiteral("runs")).toInt());
 
     Connection conn(QStringLiteral("ADOConnection1"));
     conn.setConnectionString(TDataModule2::ConnectionString);
-    conn.openWith(QStringLiteral("desk"), QString());
+    // PostgreSQL: the data source's own trusted user.
+    conn.openWith(args.isSet(QStringLiteral("pg")) ? QString() : QStringLiteral("desk"), QString());
 
     auto measure = [&](const std::function<void()> &what) {
         std::vector<double> ms;
@@ -62,9 +80,8 @@ int main(int argc, char **argv)
         cases = q.value(0).toLongLong();
     });
     const double pass = measure([&] {
-        QSqlQuery q = conn.select(
-            QStringLiteral("SELECT count(*) FROM T WHERE %1 IS NOT NULL")
-                .arg(conn.dialect().dayOf(QStringLiteral("T.дата_отравления"))));
+        QSqlQuery q = conn.select(QStringLiteral("SELECT count(*) FROM T WHERE %1 IS NOT NULL")
+                                      .arg(conn.dialect().dayOf(QStringLiteral("T.дата_отравления"))));
         q.next();
     });
     std::vector<DataCheckFinding> found;

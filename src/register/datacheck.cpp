@@ -45,8 +45,8 @@ QString groupedName(const QString &column)
 {
     QString e = QStringLiteral("lower(%1)").arg(column);
     const std::pair<const char16_t *, const char16_t *> replaced[] = {
-        {u" ", u""},   {u"\t", u""},   {u"\n", u""},   {u"\r", u""},   {u"\u00a0", u""},
-        {u"ß", u"ss"}, {u"ς", u"σ"},   {u"ſ", u"s"},   {u"ﬁ", u"fi"},  {u"ﬂ", u"fl"},
+        {u" ", u""},   {u"\t", u""},   {u"\n", u""},   {u"\r", u""},  {u"\u00a0", u""},
+        {u"ß", u"ss"}, {u"ς", u"σ"},   {u"ſ", u"s"},   {u"ﬁ", u"fi"}, {u"ﬂ", u"fl"},
         {u"ﬀ", u"ff"}, {u"ﬃ", u"ffi"}, {u"ﬄ", u"ffl"},
     };
     for (const auto &[from, to] : replaced)
@@ -73,17 +73,22 @@ void addSimpleFindings(Connection *c, const QDate &today, std::vector<DataCheckF
         {Rule::DocumentBeforePoisoned, -1, d.dayOf(Document) + QStringLiteral(" < ") + d.dayOf(Poisoned), {}},
     };
     for (int f = 0; f < 3; ++f)
-        conditions.push_back({Rule::FutureDate, f,
-                              d.dayOf(DateFields[f].column) + QStringLiteral(" >= ") + d.dayOf(QStringLiteral("?")),
-                              {tomorrow}});
+        conditions.push_back(
+            {Rule::FutureDate,
+             f,
+             d.dayOf(DateFields[f].column) + QStringLiteral(" >= ") + d.dayOf(QStringLiteral("?")),
+             {tomorrow}});
     for (int f = 0; f < 3; ++f)
-        conditions.push_back({Rule::AncientDate, f,
-                              d.dayOf(DateFields[f].column) + QStringLiteral(" < ") + d.dayOf(QStringLiteral("?")),
-                              {firstDay}});
+        conditions.push_back(
+            {Rule::AncientDate,
+             f,
+             d.dayOf(DateFields[f].column) + QStringLiteral(" < ") + d.dayOf(QStringLiteral("?")),
+             {firstDay}});
     conditions.push_back({Rule::NoPatient, -1, blank(QStringLiteral("T.ФИО_больного")), {}});
     conditions.push_back({Rule::NoDiagnosisText, -1, blank(QStringLiteral("T.диагноз")), {}});
     conditions.push_back({Rule::NoDiagnosisKey, -1, QStringLiteral("T.Код_болезни IS NULL"), {}});
-    conditions.push_back({Rule::UnknownDiagnosis, -1,
+    conditions.push_back({Rule::UnknownDiagnosis,
+                          -1,
                           QStringLiteral("T.Код_болезни IS NOT NULL AND NOT EXISTS "
                                          "(SELECT 1 FROM diagnoz WHERE diagnoz.ID = T.Код_болезни)"),
                           {}});
@@ -162,7 +167,8 @@ void addRepeats(Connection *c, std::vector<DataCheckFinding> &out)
     const QString day = d.dayOf(Poisoned);
     const QString sql =
         QStringLiteral(
-            "SELECT k, nt, nm, pd, dg, pk, pnt, pnm, ppd FROM (SELECT T.Код_записи AS k, T.№_извещения AS nt, "
+            "SELECT k, nt, nm, pd, dg, pk, pnt, pnm, ppd FROM (SELECT T.Код_записи AS k, T.№_извещения AS "
+            "nt, "
             "T.ФИО_больного AS nm, %1 AS pd, T.Код_болезни AS dg, lag(T.Код_записи) OVER w AS pk, "
             "lag(T.№_извещения) OVER w AS pnt, lag(T.ФИО_больного) OVER w AS pnm, lag(%1) OVER w AS ppd, "
             "%2 AS gap FROM T WHERE T.Код_болезни IS NOT NULL AND %3 IS NOT NULL AND "
@@ -177,12 +183,17 @@ void addRepeats(Connection *c, std::vector<DataCheckFinding> &out)
         // The group is wider than the rule (blanks inside a name are dropped).
         if (DuplicateCase::comparableName(name) != DuplicateCase::comparableName(otherName))
             continue;
-        DataCheckFinding later{q.value(0).toLongLong(), q.value(1).toString(), name,
-                               SqlDialect::storedDate(q.value(3)), q.value(4), Rule::PossibleRepeat,
-                               QString(), q.value(5).toLongLong()};
-        DataCheckFinding earlier{later.other,      q.value(6).toString(), otherName,
-                                 SqlDialect::storedDate(q.value(8)), later.diagnosis, Rule::PossibleRepeat,
-                                 QString(),        later.key};
+        DataCheckFinding later{q.value(0).toLongLong(),
+                               q.value(1).toString(),
+                               name,
+                               SqlDialect::storedDate(q.value(3)),
+                               q.value(4),
+                               Rule::PossibleRepeat,
+                               QString(),
+                               q.value(5).toLongLong()};
+        DataCheckFinding earlier{
+            later.other,     q.value(6).toString(), otherName, SqlDialect::storedDate(q.value(8)),
+            later.diagnosis, Rule::PossibleRepeat,  QString(), later.key};
         for (DataCheckFinding *f : {&earlier, &later}) {
             f->reason = QStringLiteral("Возможный повтор случая с кодом записи %1").arg(f->other);
             out.push_back(std::move(*f));

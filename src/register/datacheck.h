@@ -23,11 +23,11 @@ struct DataCheckFinding {
         PossibleRepeat,         // the notice's rule: see DuplicateCase
     };
 
-    qlonglong key = 0;   // Код_записи
-    QString notice;      // №_извещения
-    QString patient;     // ФИО_больного
-    QVariant poisoned;   // дата_отравления, a QDateTime or empty
-    QVariant diagnosis;  // Код_болезни
+    qlonglong key = 0;  // Код_записи
+    QString notice;     // №_извещения
+    QString patient;    // ФИО_больного
+    QVariant poisoned;  // дата_отравления, a QDateTime or empty
+    QVariant diagnosis; // Код_болезни
     Rule rule = Rule::NoPatient;
     QString reason;      // what the desk reads
     qlonglong other = 0; // PossibleRepeat: the Код_записи of the case it may repeat

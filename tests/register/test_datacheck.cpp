@@ -30,7 +30,8 @@ class TestDataCheck : public QObject
     TDataModule2 *dm() { return m_startup->windows().DataModule2; }
     DataCheckWindow *window()
     {
-        return qobject_cast<DataCheckWindow *>(m_startup->windows().window(QStringLiteral("DataCheckWindow")));
+        return qobject_cast<DataCheckWindow *>(
+            m_startup->windows().window(QStringLiteral("DataCheckWindow")));
     }
 
     static QString day(const QDate &d) { return d.toString(u"yyyy-MM-dd") + QStringLiteral(" 00:00:00"); }
@@ -43,12 +44,13 @@ class TestDataCheck : public QObject
         auto text = [](const QString &v) {
             return v.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(v);
         };
-        m_db->exec(QStringLiteral("INSERT INTO T (Код_записи, Код_болезни, №_извещения, ФИО_больного, диагноз, "
-                                  "дата_отравления, дата_документа, дата_поступления) "
-                                  "VALUES (%1, %2, '%1/24', %3, %4, %5, %6, %7)")
-                       .arg(key)
-                       .arg(diagnosisKey.isNull() ? QStringLiteral("NULL") : diagnosisKey, text(patient),
-                            text(diagnosis), text(poisoned), text(document), text(admitted)));
+        m_db->exec(
+            QStringLiteral("INSERT INTO T (Код_записи, Код_болезни, №_извещения, ФИО_больного, диагноз, "
+                           "дата_отравления, дата_документа, дата_поступления) "
+                           "VALUES (%1, %2, '%1/24', %3, %4, %5, %6, %7)")
+                .arg(key)
+                .arg(diagnosisKey.isNull() ? QStringLiteral("NULL") : diagnosisKey, text(patient),
+                     text(diagnosis), text(poisoned), text(document), text(admitted)));
     }
 
     // Grid rows as "key: reason".
@@ -99,28 +101,38 @@ class TestDataCheck : public QObject
         store(12, "1", "Кузнецов Илья", text, "1900-01-01 00:00:00", "1900-01-02 00:00:00",
               "1900-01-03 00:00:00");
         // One problem each.
-        store(20, "1", "Орлов Олег", text, "2024-02-10 00:00:00", "2024-02-10 00:00:00", "2024-02-08 00:00:00");
-        store(21, "1", "Зайцев Юрий", text, "2024-02-03 00:00:00", "2024-02-01 00:00:00", "2024-02-04 00:00:00");
+        store(20, "1", "Орлов Олег", text, "2024-02-10 00:00:00", "2024-02-10 00:00:00",
+              "2024-02-08 00:00:00");
+        store(21, "1", "Зайцев Юрий", text, "2024-02-03 00:00:00", "2024-02-01 00:00:00",
+              "2024-02-04 00:00:00");
         store(22, "2", "Волков Павел", text, "2024-02-03 00:00:00", "2024-02-03 00:00:00",
               day(today.addDays(1)));
         store(23, "2", "Лебедев Игорь", text, QString(), "1899-12-31 00:00:00", QString());
         store(24, "1", "  ", text, "2024-04-01 00:00:00", "2024-04-01 00:00:00", "2024-04-02 00:00:00");
-        store(25, "2", "Морозов Антон", "", "2024-04-01 00:00:00", "2024-04-01 00:00:00", "2024-04-02 00:00:00");
-        store(26, "7", "Новиков Глеб", text, "2024-04-01 00:00:00", "2024-04-01 00:00:00", "2024-04-02 00:00:00");
+        store(25, "2", "Морозов Антон", "", "2024-04-01 00:00:00", "2024-04-01 00:00:00",
+              "2024-04-02 00:00:00");
+        store(26, "7", "Новиков Глеб", text, "2024-04-01 00:00:00", "2024-04-01 00:00:00",
+              "2024-04-02 00:00:00");
         store(27, QString(), "Фёдоров Лев", text, "2024-04-01 00:00:00", "2024-04-01 00:00:00",
               "2024-04-02 00:00:00");
         // Repeats under the notice's rule: three days apart, the name in
         // other case and blanks; a name folded in full.
-        store(30, "1", "Иванов Иван", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00");
+        store(30, "1", "Иванов Иван", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00",
+              "2024-03-11 00:00:00");
         store(31, "1", "ИВАНОВ  ИВАН", text, "2024-03-13 18:00:00", "2024-03-14 00:00:00",
               "2024-03-14 00:00:00");
-        store(32, "2", "Straße Anna", text, "2024-05-01 00:00:00", "2024-05-01 00:00:00", "2024-05-02 00:00:00");
-        store(33, "2", "STRASSE ANNA", text, "2024-05-02 00:00:00", "2024-05-02 00:00:00", "2024-05-03 00:00:00");
+        store(32, "2", "Straße Anna", text, "2024-05-01 00:00:00", "2024-05-01 00:00:00",
+              "2024-05-02 00:00:00");
+        store(33, "2", "STRASSE ANNA", text, "2024-05-02 00:00:00", "2024-05-02 00:00:00",
+              "2024-05-03 00:00:00");
         // Not repeats: four days after the last one, another diagnosis,
         // another name.
-        store(40, "1", "Иванов Иван", text, "2024-03-17 00:00:00", "2024-03-17 00:00:00", "2024-03-18 00:00:00");
-        store(41, "2", "Иванов Иван", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00");
-        store(42, "1", "Иванов Пётр", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00");
+        store(40, "1", "Иванов Иван", text, "2024-03-17 00:00:00", "2024-03-17 00:00:00",
+              "2024-03-18 00:00:00");
+        store(41, "2", "Иванов Иван", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00",
+              "2024-03-11 00:00:00");
+        store(42, "1", "Иванов Пётр", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00",
+              "2024-03-11 00:00:00");
         m_db->advanceKeys();
         m_password = TestDb::generatePassword();
         m_user = m_db->createRole(QStringLiteral("desk"), m_password);
@@ -146,7 +158,8 @@ class TestDataCheck : public QObject
     void listsEachProblemWithItsReason()
     {
         runCheckFromMenu();
-        const QString tomorrow = Dataset::displayText(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+        const QString tomorrow =
+            Dataset::displayText(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
         const QString lastDay = Dataset::displayText(QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
         const QStringList expected = {
             QStringLiteral("20: Дата отравления позже даты поступления"),
@@ -167,7 +180,8 @@ class TestDataCheck : public QObject
         const QAbstractItemModel *m = window()->Grid->model();
         const int r = gridRowOf(31);
         QCOMPARE(m->index(r, DataCheckWindow::NoticeColumn).data().toString(), QStringLiteral("31/24"));
-        QCOMPARE(m->index(r, DataCheckWindow::PatientColumn).data().toString(), QStringLiteral("ИВАНОВ  ИВАН"));
+        QCOMPARE(m->index(r, DataCheckWindow::PatientColumn).data().toString(),
+                 QStringLiteral("ИВАНОВ  ИВАН"));
         QCOMPARE(m->index(r, DataCheckWindow::PoisonedColumn).data().toString(),
                  Dataset::displayText(QDateTime(QDate(2024, 3, 13), QTime(18, 0))));
     }
