@@ -4,10 +4,17 @@
 #include "dataset.h"
 #include "dialect.h"
 #include "duplicatecase.h"
+#include "errors.h"
 
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -55,9 +62,11 @@ QString groupedName(const QString &column)
     return e;
 }
 
-void addSimpleFindings(Connection *c, const QDate &today, std::vector<DataCheckFinding> &out)
+using Select = std::function<QSqlQuery(const QString &sql, const QVariantList &binds)>;
+
+void addSimpleFindings(const SqlDialect &d, const Select &select, const QDate &today,
+                       std::vector<DataCheckFinding> &out)
 {
-    const SqlDialect &d = c->dialect();
     // Days, not moments: a poisoning at ten o'clock is not after an
     // admission written down as the same day without a time.
     struct Condition {
@@ -107,7 +116,7 @@ void addSimpleFindings(Connection *c, const QDate &today, std::vector<DataCheckF
                                        "T.Код_болезни, %4 FROM T WHERE %5 ORDER BY T.Код_записи")
                             .arg(d.readableDate(Poisoned), d.readableDate(Document), d.readableDate(Admitted),
                                  flags.join(QStringLiteral(", ")), any.join(QStringLiteral(" OR ")));
-    QSqlQuery q = c->select(sql, binds + whereBinds);
+    QSqlQuery q = select(sql, binds + whereBinds);
     constexpr int FirstFlag = 7;
     while (q.next()) {
         DataCheckFinding base;
@@ -161,23 +170,24 @@ void addSimpleFindings(Connection *c, const QDate &today, std::vector<DataCheckF
 // name folded, poisoning days at most DuplicateCase::DaysApart apart. The
 // database sorts each group by day and hands back every case beside the one
 // before it, when the two lie close enough.
-void addRepeats(Connection *c, std::vector<DataCheckFinding> &out)
+QString repeatsStatement(const SqlDialect &d)
 {
-    const SqlDialect &d = c->dialect();
     const QString day = d.dayOf(Poisoned);
-    const QString sql =
-        QStringLiteral(
-            "SELECT k, nt, nm, pd, dg, pk, pnt, pnm, ppd FROM (SELECT T.Код_записи AS k, T.№_извещения AS "
-            "nt, "
-            "T.ФИО_больного AS nm, %1 AS pd, T.Код_болезни AS dg, lag(T.Код_записи) OVER w AS pk, "
-            "lag(T.№_извещения) OVER w AS pnt, lag(T.ФИО_больного) OVER w AS pnm, lag(%1) OVER w AS ppd, "
-            "%2 AS gap FROM T WHERE T.Код_болезни IS NOT NULL AND %3 IS NOT NULL AND "
-            "trim(T.ФИО_больного) <> '' WINDOW w AS (PARTITION BY T.Код_болезни, %4 ORDER BY %3, "
-            "T.Код_записи)) c WHERE gap <= %5")
-            .arg(d.readableDate(Poisoned), d.daysBetween(QStringLiteral("lag(%1) OVER w").arg(day), day), day,
-                 groupedName(QStringLiteral("T.ФИО_больного")))
-            .arg(DuplicateCase::DaysApart);
-    QSqlQuery q = c->select(sql);
+    return QStringLiteral(
+               "SELECT k, nt, nm, pd, dg, pk, pnt, pnm, ppd FROM (SELECT T.Код_записи AS k, "
+               "T.№_извещения AS nt, T.ФИО_больного AS nm, %1 AS pd, T.Код_болезни AS dg, lag(T.Код_записи) "
+               "OVER w AS pk, "
+               "lag(T.№_извещения) OVER w AS pnt, lag(T.ФИО_больного) OVER w AS pnm, lag(%1) OVER w AS ppd, "
+               "%2 AS gap FROM T WHERE T.Код_болезни IS NOT NULL AND %3 IS NOT NULL AND "
+               "trim(T.ФИО_больного) <> '' WINDOW w AS (PARTITION BY T.Код_болезни, %4 ORDER BY %3, "
+               "T.Код_записи)) c WHERE gap <= %5")
+        .arg(d.readableDate(Poisoned), d.daysBetween(QStringLiteral("lag(%1) OVER w").arg(day), day), day,
+             groupedName(QStringLiteral("T.ФИО_больного")))
+        .arg(DuplicateCase::DaysApart);
+}
+
+void addRepeats(QSqlQuery &q, std::vector<DataCheckFinding> &out)
+{
     while (q.next()) {
         const QString name = q.value(2).toString(), otherName = q.value(7).toString();
         // The group is wider than the rule (blanks inside a name are dropped).
@@ -204,9 +214,57 @@ void addRepeats(Connection *c, std::vector<DataCheckFinding> &out)
 
 std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate &today)
 {
-    std::vector<DataCheckFinding> out;
-    addSimpleFindings(connection, today, out);
-    addRepeats(connection, out);
+    const SqlDialect &d = connection->dialect();
+    const Select onMain = [connection](const QString &sql, const QVariantList &binds) {
+        return connection->select(sql, binds);
+    };
+    std::vector<DataCheckFinding> out, repeats;
+    // The pass for the plain rules runs on a reader of its own while the
+    // main connection sorts for the repeats (there PostgreSQL may sort in
+    // parallel, which it never does for a reader's cursor). A reader that
+    // fails hands its work back to the main connection, which tells the desk
+    // what is wrong.
+    bool readAside = false;
+    {
+        ReaderLease lease = connection->reader();
+        std::thread aside;
+        // Qt hands a connection out only on the thread that made it.
+        const QSqlDatabase readerDb = lease ? lease.database() : QSqlDatabase();
+        if (lease)
+            aside = std::thread([&] {
+                try {
+                    const std::lock_guard hold(lease.mutex());
+                    addSimpleFindings(
+                        d,
+                        [&](const QString &sql, const QVariantList &binds) {
+                            QSqlQuery q(readerDb);
+                            q.setForwardOnly(true);
+                            if (!q.prepare(sql))
+                                throw DatabaseError(q.lastError().text());
+                            for (const QVariant &v : binds)
+                                q.addBindValue(d.toStorage(v));
+                            if (!q.exec())
+                                throw DatabaseError(q.lastError().text());
+                            return q;
+                        },
+                        today, out);
+                    readAside = true;
+                } catch (...) {
+                    readAside = false;
+                }
+                if (!readAside)
+                    out.clear();
+            });
+        const auto join = qScopeGuard([&] {
+            if (aside.joinable())
+                aside.join();
+        });
+        QSqlQuery q = connection->select(repeatsStatement(d));
+        addRepeats(q, repeats);
+    }
+    if (!readAside)
+        addSimpleFindings(d, onMain, today, out);
+    out.insert(out.end(), std::make_move_iterator(repeats.begin()), std::make_move_iterator(repeats.end()));
     // By case, each case's reasons in the order of the rules.
     std::stable_sort(out.begin(), out.end(), [](const DataCheckFinding &a, const DataCheckFinding &b) {
         return a.key != b.key ? a.key < b.key : a.rule < b.rule;
