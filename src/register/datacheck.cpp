@@ -64,7 +64,19 @@ QString groupedName(const QString &column)
 
 using Select = std::function<QSqlQuery(const QString &sql, const QVariantList &binds)>;
 
-void addSimpleFindings(const SqlDialect &d, const Select &select, const QDate &today,
+// A part of the register: the cases whose `expression` leaves `index`
+// when divided by `parts`; all of them when there is one part.
+struct Part {
+    int index = 0;
+    int parts = 1;
+    QString of(const QString &expression) const
+    {
+        return parts == 1 ? QStringLiteral("1 = 1")
+                          : QStringLiteral("(%1) % %2 = %3").arg(expression).arg(parts).arg(index);
+    }
+};
+
+void addSimpleFindings(const SqlDialect &d, const Select &select, const QDate &today, const Part &part,
                        std::vector<DataCheckFinding> &out)
 {
     // Days, not moments: a poisoning at ten o'clock is not after an
@@ -113,9 +125,10 @@ void addSimpleFindings(const SqlDialect &d, const Select &select, const QDate &t
         whereBinds += k.binds;
     }
     const QString sql = QStringLiteral("SELECT T.Код_записи, T.№_извещения, T.ФИО_больного, %1, %2, %3, "
-                                       "T.Код_болезни, %4 FROM T WHERE %5 ORDER BY T.Код_записи")
+                                       "T.Код_болезни, %4 FROM T WHERE (%5) AND %6 ORDER BY T.Код_записи")
                             .arg(d.readableDate(Poisoned), d.readableDate(Document), d.readableDate(Admitted),
-                                 flags.join(QStringLiteral(", ")), any.join(QStringLiteral(" OR ")));
+                                 flags.join(QStringLiteral(", ")), any.join(QStringLiteral(" OR ")),
+                                 part.of(QStringLiteral("T.Код_записи")));
     QSqlQuery q = select(sql, binds + whereBinds);
     constexpr int FirstFlag = 7;
     while (q.next()) {
@@ -170,7 +183,7 @@ void addSimpleFindings(const SqlDialect &d, const Select &select, const QDate &t
 // name folded, poisoning days at most DuplicateCase::DaysApart apart. The
 // database sorts each group by day and hands back every case beside the one
 // before it, when the two lie close enough.
-QString repeatsStatement(const SqlDialect &d)
+QString repeatsStatement(const SqlDialect &d, const Part &part)
 {
     const QString day = d.dayOf(Poisoned);
     return QStringLiteral(
@@ -179,11 +192,15 @@ QString repeatsStatement(const SqlDialect &d)
                "OVER w AS pk, "
                "lag(T.№_извещения) OVER w AS pnt, lag(T.ФИО_больного) OVER w AS pnm, lag(%1) OVER w AS ppd, "
                "%2 AS gap FROM T WHERE T.Код_болезни IS NOT NULL AND %3 IS NOT NULL AND "
-               "trim(T.ФИО_больного) <> '' WINDOW w AS (PARTITION BY T.Код_болезни, %4 ORDER BY %3, "
+               "trim(T.ФИО_больного) <> '' AND %6 WINDOW w AS (PARTITION BY T.Код_болезни, %4 ORDER BY %3, "
                "T.Код_записи)) c WHERE gap <= %5")
         .arg(d.readableDate(Poisoned), d.daysBetween(QStringLiteral("lag(%1) OVER w").arg(day), day), day,
              groupedName(QStringLiteral("T.ФИО_больного")))
-        .arg(DuplicateCase::DaysApart);
+        .arg(DuplicateCase::DaysApart)
+        // A group lies in one part whole: the part goes by its diagnosis
+        // (a cheap test, where one by the name would fold every name once
+        // more for each part).
+        .arg(part.of(QStringLiteral("T.Код_болезни")));
 }
 
 void addRepeats(QSqlQuery &q, std::vector<DataCheckFinding> &out)
@@ -215,29 +232,60 @@ void addRepeats(QSqlQuery &q, std::vector<DataCheckFinding> &out)
 std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate &today)
 {
     const SqlDialect &d = connection->dialect();
+    // The work in parts, each read on a reader of its own in a thread of its
+    // own, and the last on the main connection meanwhile. SQLite sorts on
+    // one core: the repeats' sort is cut into parts there, which brings a
+    // million cases from seconds to one. PostgreSQL sorts in parallel on the
+    // main connection (never for a reader's cursor), so there the plain pass
+    // alone goes aside. A part whose reader fails, or that finds none, is
+    // read on the main connection after the others, which tells the desk
+    // what is wrong.
+    const int parts = d.name() == QStringLiteral("SQLite")
+                          ? int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
+                          : 1;
+    struct Task {
+        std::function<void(const Select &, std::vector<DataCheckFinding> &)> work;
+        std::vector<DataCheckFinding> found;
+        bool done = false;
+        Task(std::function<void(const Select &, std::vector<DataCheckFinding> &)> w) : work(std::move(w)) {}
+    };
+    std::vector<Task> tasks;
+    for (int i = 0; i < parts; ++i)
+        tasks.push_back(
+            {[&d, &today, part = Part{i, parts}](const Select &select, std::vector<DataCheckFinding> &out) {
+                addSimpleFindings(d, select, today, part, out);
+            }});
+    for (int i = 0; i < parts; ++i)
+        tasks.push_back(
+            {[&d, part = Part{i, parts}](const Select &select, std::vector<DataCheckFinding> &out) {
+                QSqlQuery q = select(repeatsStatement(d, part), {});
+                addRepeats(q, out);
+            }});
     const Select onMain = [connection](const QString &sql, const QVariantList &binds) {
         return connection->select(sql, binds);
     };
-    std::vector<DataCheckFinding> out, repeats;
-    // The pass for the plain rules runs on a reader of its own while the
-    // main connection sorts for the repeats (there PostgreSQL may sort in
-    // parallel, which it never does for a reader's cursor). A reader that
-    // fails hands its work back to the main connection, which tells the desk
-    // what is wrong.
-    bool readAside = false;
     {
-        ReaderLease lease = connection->reader();
-        std::thread aside;
-        // Qt hands a connection out only on the thread that made it.
-        const QSqlDatabase readerDb = lease ? lease.database() : QSqlDatabase();
-        if (lease)
-            aside = std::thread([&] {
+        std::vector<ReaderLease> leases;
+        std::vector<std::thread> aside;
+        const auto join = qScopeGuard([&] {
+            for (std::thread &t : aside)
+                t.join();
+        });
+        for (size_t i = 0; i + 1 < tasks.size(); ++i) {
+            ReaderLease lease = connection->reader();
+            if (!lease)
+                break;
+            // Qt hands a connection out only on the thread that made it.
+            const QSqlDatabase db = lease.database();
+            std::mutex *held = &lease.mutex();
+            leases.push_back(std::move(lease));
+            Task *task = &tasks[i];
+            aside.emplace_back([task, db, held, &d] {
                 try {
-                    const std::lock_guard hold(lease.mutex());
-                    addSimpleFindings(
-                        d,
+                    const std::lock_guard hold(*held);
+                    task->work(
                         [&](const QString &sql, const QVariantList &binds) {
-                            QSqlQuery q(readerDb);
+                            QSqlQuery q(db);
                             q.setForwardOnly(true);
                             if (!q.prepare(sql))
                                 throw DatabaseError(q.lastError().text());
@@ -247,24 +295,23 @@ std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate
                                 throw DatabaseError(q.lastError().text());
                             return q;
                         },
-                        today, out);
-                    readAside = true;
+                        task->found);
+                    task->done = true;
                 } catch (...) {
-                    readAside = false;
+                    task->found.clear();
                 }
-                if (!readAside)
-                    out.clear();
             });
-        const auto join = qScopeGuard([&] {
-            if (aside.joinable())
-                aside.join();
-        });
-        QSqlQuery q = connection->select(repeatsStatement(d));
-        addRepeats(q, repeats);
+        }
+        tasks.back().work(onMain, tasks.back().found);
+        tasks.back().done = true;
     }
-    if (!readAside)
-        addSimpleFindings(d, onMain, today, out);
-    out.insert(out.end(), std::make_move_iterator(repeats.begin()), std::make_move_iterator(repeats.end()));
+    std::vector<DataCheckFinding> out;
+    for (Task &t : tasks) {
+        if (!t.done)
+            t.work(onMain, t.found);
+        out.insert(out.end(), std::make_move_iterator(t.found.begin()),
+                   std::make_move_iterator(t.found.end()));
+    }
     // By case, each case's reasons in the order of the rules.
     std::stable_sort(out.begin(), out.end(), [](const DataCheckFinding &a, const DataCheckFinding &b) {
         return a.key != b.key ? a.key < b.key : a.rule < b.rule;
