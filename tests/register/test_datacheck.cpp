@@ -200,6 +200,49 @@ class TestDataCheck : public QObject
         QCOMPARE(window()->CountLabel->text(), QStringLiteral("Найдено: 12 (случаев: 12)"));
     }
 
+    // Two cases are a repeat exactly when the notice would call them one:
+    // names one under full case folding, blanks run together.
+    void repeatsAsTheNoticeHasThem_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("sharp s typed in capitals") << "Straße Otto"
+                                                   << "STRASSE OTTO" << true;
+        QTest::newRow("capital sharp s") << "GROẞ Otto"
+                                         << "Gross otto" << true;
+        QTest::newRow("Greek capitals and final sigma") << "ΣΑΣ Νίκος"
+                                                        << "σας νίκος" << true;
+        QTest::newRow("ligature fi") << "ﬁlatov Ivan"
+                                     << "FILATOV IVAN" << true;
+        QTest::newRow("Cyrillic with Ё") << "Ёлкин Пётр"
+                                         << "ЁЛКИН ПЁТР" << true;
+        QTest::newRow("Armenian") << "Պետրոսյան Արամ"
+                                  << "պետրոսյան արամ" << true;
+        QTest::newRow("case and blanks") << "Смирнов Ян"
+                                         << "  сМИРНОВ   ян\t" << true;
+        QTest::newRow("sharp s is not one s") << "Straße Otto"
+                                              << "Strase Otto" << false;
+        QTest::newRow("Е is not Ё") << "Ёлкин Пётр"
+                                    << "Елкин Пётр" << false;
+        QTest::newRow("a blank is not nothing") << "Смирнов Ян"
+                                                << "СмирновЯн" << false;
+    }
+    void repeatsAsTheNoticeHasThem()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        const QString text = QStringLiteral("Отравление");
+        store(50, "2", stored, text, "2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-02 00:00:00");
+        store(51, "2", typed, text, "2024-06-03 00:00:00", "2024-06-03 00:00:00", "2024-06-04 00:00:00");
+        runCheckFromMenu();
+        const QStringList all = listed();
+        QCOMPARE(all.contains(QStringLiteral("50: Возможный повтор случая с кодом записи 51")), same);
+        QCOMPARE(all.contains(QStringLiteral("51: Возможный повтор случая с кодом записи 50")), same);
+        QCOMPARE(gridRowOf(50) >= 0, same);
+    }
+
     // «Показать» moves the diagnosis list to the case's diagnosis, then the
     // register to the case, from wherever they stood.
     void showMovesTheRegister_data()
