@@ -354,6 +354,17 @@ QString SqliteDialect::withinPeriod(const QString &column) const
     return QStringLiteral("julianday(%1) >= julianday(?) AND julianday(%1) < julianday(?)").arg(column);
 }
 
+QString SqliteDialect::dayOf(const QString &column) const
+{
+    // date() reads every form julianday() reads, and gives yyyy-MM-dd text.
+    return QStringLiteral("date(%1)").arg(column);
+}
+
+QString SqliteDialect::daysBetween(const QString &earlier, const QString &later) const
+{
+    return QStringLiteral("(julianday(%2) - julianday(%1))").arg(earlier, later);
+}
+
 QString SqliteDialect::noMoment(const QString &column) const
 {
     // A text that is no date reads as an empty date, here as in the driver.
@@ -384,6 +395,16 @@ QString PostgresDialect::withinMillisecond(const QString &column) const
     // The driver cuts the microseconds off: the stored moment lies within
     // the millisecond read, never in the next.
     return QStringLiteral("%1 >= CAST(? AS timestamp) AND %1 < CAST(? AS timestamp)").arg(column);
+}
+
+QString PostgresDialect::dayOf(const QString &column) const
+{
+    return QStringLiteral("CAST(%1 AS date)").arg(column);
+}
+
+QString PostgresDialect::daysBetween(const QString &earlier, const QString &later) const
+{
+    return QStringLiteral("(%2 - %1)").arg(earlier, later);
 }
 
 QString PostgresDialect::withinPeriod(const QString &column) const

@@ -71,6 +71,14 @@ class SqlDialect
 
     virtual QString dateLiteral(const QDateTime &dt) const = 0;
 
+    // The calendar day of the stored date in `column` (or of a bound
+    // canonical date, `?`), comparable with another such day; empty (NULL)
+    // when the stored text is no date.
+    virtual QString dayOf(const QString &column) const = 0;
+    // How many days the day `later` lies after the day `earlier`, both
+    // expressions of dayOf().
+    virtual QString daysBetween(const QString &earlier, const QString &later) const = 0;
+
     // The stored date in `column` as a statement of ours selects it to read
     // through Qt's value path: as the text stored on SQLite, whose driver,
     // asked for a timestamp, reads a date written without seconds
@@ -137,6 +145,8 @@ class SqliteDialect : public SqlDialect
     QString name() const override { return QStringLiteral("SQLite"); }
     QString withinPeriod(const QString &column) const override;
     QString dateLiteral(const QDateTime &dt) const override;
+    QString dayOf(const QString &column) const override;
+    QString daysBetween(const QString &earlier, const QString &later) const override;
     QString readableDate(const QString &column) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;
     QStringList sessionSetup(int lockWaitMs) const override;
@@ -163,6 +173,8 @@ class PostgresDialect : public SqlDialect
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString withinPeriod(const QString &column) const override;
     QString dateLiteral(const QDateTime &dt) const override;
+    QString dayOf(const QString &column) const override;
+    QString daysBetween(const QString &earlier, const QString &later) const override;
     QString insertStatement(const QString &table, const QStringList &columns,
                             const QString &key) const override;
     QVariant generatedKey(QSqlDatabase &db, QSqlQuery &insert, const QString &key) const override;

@@ -151,6 +151,7 @@ QString HelpWindow::sectionFor(const QString &windowName)
         {QStringLiteral("StockCheckWindow"), QStringLiteral("stock-check")},
         {QStringLiteral("EpidemicCurveWindow"), QStringLiteral("epidemic-curve")},
         {QStringLiteral("CaseImportWindow"), QStringLiteral("case-import")},
+        {QStringLiteral("DataCheckWindow"), QStringLiteral("data-check")},
     };
     return sections.value(windowName);
 }

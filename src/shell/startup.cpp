@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "caseimportwindow.h"
+#include "datacheckwindow.h"
 #include "datamodule2.h"
 #include "epidemiccurvewindow.h"
 #include "errordisplay.h"
@@ -107,6 +108,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new StockCheckWindow(dm); },
             [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
             [](TDataModule2 *dm) { return new CaseImportWindow(dm); },
+            [this](TDataModule2 *dm) { return new DataCheckWindow(dm, m_set.Form1); },
             [](TDataModule2 *) { return new HelpWindow; },
         };
         for (const auto &make : factories) {

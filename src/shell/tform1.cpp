@@ -2,6 +2,7 @@
 
 #include "backupcommands.h"
 #include "changewatch.h"
+#include "datacheckwindow.h"
 #include "datamodule2.h"
 #include "dbedit.h"
 #include "dbgrid.h"
@@ -354,6 +355,13 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // Cases read into the register from a CSV file.
     menuItem(N15, QStringLiteral("NServiceCaseImport"), QStringLiteral("Импорт случаев…"),
              [this] { showWindow(QStringLiteral("CaseImportWindow")); });
+    N15->addSeparator();
+    // The cases a careful clerk would look at again.
+    menuItem(N15, QStringLiteral("NServiceDataCheck"), QStringLiteral("Проверка данных"), [this] {
+        auto *w = qobject_cast<DataCheckWindow *>(m_windows->window(QStringLiteral("DataCheckWindow")));
+        w->check();
+        WindowSet::showModeless(w);
+    });
 
     // An empty menu would only puzzle the desk.
     N15->menuAction()->setVisible(!N15->actions().isEmpty());

@@ -1,6 +1,9 @@
 // Screenshots of the register's query windows on a demo database, each just
 // after its own search, for docs/screens. Run by scripts/screenshots.
 #include "caseimportwindow.h"
+#include "datacheckwindow.h"
+#include "datamodule2.h"
+#include "dataset.h"
 #include "shotsession.h"
 #include "tform3.h"
 #include "tform4.h"
@@ -52,5 +55,23 @@ int main(int argc, char **argv)
         CaseImportWindow import(dm);
         shots.shoot(&import, QStringLiteral("case-import.png"), [&] { import.openFile(path); });
     }
+    // «Проверка данных» over the demo register, a few of its cases spoilt
+    // as they are on a desk: an admission typed before the poisoning, a
+    // name left out, a date typed a century off.
+    Dataset *cases = dm->ADOTable1;
+    const auto spoil = [cases](int row, const QString &field, const QVariant &value) {
+        if (row >= cases->recordCount())
+            return;
+        cases->moveTo(row);
+        cases->edit();
+        cases->setValue(field, value);
+        cases->post();
+    };
+    spoil(0, QStringLiteral("дата_поступления"),
+          cases->value(QStringLiteral("дата_отравления")).toDateTime().addDays(-2));
+    spoil(1, QStringLiteral("ФИО_больного"), QString());
+    spoil(2, QStringLiteral("дата_документа"), QDateTime(QDate(1098, 3, 4), QTime(0, 0)));
+    DataCheckWindow check(dm, nullptr);
+    shots.shoot(&check, QStringLiteral("data-check.png"), [&check] { check.check(); });
     return shots.exitCode();
 }

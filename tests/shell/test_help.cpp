@@ -97,6 +97,7 @@ const WindowSection Sections[] = {
     {"stock check", "StockCheckWindow", "stock-check"},
     {"epidemic curve", "EpidemicCurveWindow", "epidemic-curve"},
     {"case import", "CaseImportWindow", "case-import"},
+    {"data check", "DataCheckWindow", "data-check"},
 };
 } // namespace
 

@@ -808,6 +808,7 @@ class TestShell : public QObject
                 "StockCheckWindow",
                 "EpidemicCurveWindow",
                 "CaseImportWindow",
+                "DataCheckWindow",
                 "HelpWindow"};
     }
 
