@@ -19,11 +19,13 @@ enum class Flavour { SQLite, PostgreSQL };
 Flavour flavourOf(const QSqlDatabase &db);
 
 // db/schema.sql is written for SQLite; this maps its type words for another
-// server (DATETIME, DOUBLE, VARCHAR(n), the generated integer key).
+// server (DATETIME, DOUBLE, VARCHAR(n), the generated integer key) and
+// swaps the SQLite-only code for the PostgreSQL-only code.
 QString renderSchema(QString sql, Flavour flavour);
 
-// Splits a script into statements at semicolons outside quotes; '--' and
-// '/* */' comments are dropped, empty statements skipped.
+// Splits a script into statements at semicolons outside quotes, dollar
+// quotes ($$ ... $$) and a trigger's BEGIN ... END; '--' and '/* */'
+// comments are dropped, empty statements skipped.
 QStringList splitStatements(const QString &sql);
 
 // The one text form dates are stored in: "yyyy-MM-dd HH:mm:ss".
@@ -40,6 +42,19 @@ void applySchema(QSqlDatabase &db, const QString &path);
 // catalogue, so a login that may not create anything (a desk's role) gets
 // through when nothing is missing.
 QStringList completeSchema(QSqlDatabase &db, const QString &path);
+
+// The journal of changes (its table, filled by the schema's triggers).
+QString journalTable();
+
+// Whether the database has the journal: its table and every trigger the
+// schema script at path makes.
+bool hasJournal(QSqlDatabase &db, const QString &path);
+
+// Adds, as one transaction, what the database lacks of the journal and of
+// the schema's other tables and indexes: the journal's table, its indexes,
+// its functions (PostgreSQL) and triggers. Nothing when the journal is
+// complete. Returns the names of the tables, indexes and triggers created.
+QStringList upgradeJournal(QSqlDatabase &db, const QString &path);
 
 // The program's eight tables, in the order of db/schema.sql, as its
 // statements name them.

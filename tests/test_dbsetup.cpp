@@ -352,7 +352,7 @@ void TestDbSetup::noOtherTables()
     }
     tables.sort();
     QStringList expected;
-    for (const QString &t : dbsetup::tableNames())
+    for (const QString &t : dbsetup::tableNames() << dbsetup::journalTable())
         expected << serverName(t);
     expected.sort();
     QCOMPARE(tables, expected);
