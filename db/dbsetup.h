@@ -56,6 +56,11 @@ bool hasJournal(QSqlDatabase &db, const QString &path);
 // complete. Returns the names of the tables, indexes and triggers created.
 QStringList upgradeJournal(QSqlDatabase &db, const QString &path);
 
+// Whether the login may create tables where the schema's bare names would:
+// always on SQLite (a file that takes no writes fails later), CREATE on the
+// current schema on PostgreSQL.
+bool mayCreateTables(QSqlDatabase &db);
+
 // The program's eight tables, in the order of db/schema.sql, as its
 // statements name them.
 QStringList tableNames();

@@ -278,6 +278,19 @@ bool hasJournal(QSqlDatabase &db, const QString &path)
     return journalComplete(schemaStatements(db, path), existingNames(db), existingTriggers(db));
 }
 
+bool mayCreateTables(QSqlDatabase &db)
+{
+    if (flavourOf(db) != Flavour::PostgreSQL)
+        return true;
+    const QString sql =
+        QStringLiteral("SELECT CASE WHEN has_schema_privilege(current_schema(), 'CREATE') THEN 1 ELSE 0 END");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql) || !q.next())
+        fail(q.lastError(), sql);
+    return q.value(0).toInt() == 1;
+}
+
 QStringList upgradeJournal(QSqlDatabase &db, const QString &path)
 {
     const QStringList statements = schemaStatements(db, path);
