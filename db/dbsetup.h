@@ -32,8 +32,10 @@ QStringList splitStatements(const QString &sql);
 QString canonicalDateTime(const QDateTime &dt);
 
 // Runs the schema script at path, rendered for the connection's server, as
-// one transaction.
-void applySchema(QSqlDatabase &db, const QString &path);
+// one transaction. Without `journal` the journal's triggers and functions
+// are left out (its table is made): a new database is loaded first and
+// gets them by upgradeJournal() after, so that its journal starts empty.
+void applySchema(QSqlDatabase &db, const QString &path, bool journal = true);
 
 // Runs, as one transaction, only those CREATE TABLE and CREATE INDEX
 // statements of the schema script whose table or index the database lacks;

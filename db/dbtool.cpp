@@ -211,13 +211,17 @@ int run(const QCommandLineParser &args)
                 created =
                     dbsetup::completeSchema(db, schema).contains(QStringLiteral("T"), Qt::CaseInsensitive);
             else
-                dbsetup::applySchema(db, schema);
+                dbsetup::applySchema(db, schema, false);
             if (demo)
                 dbsetup::loadDemo(db);
             else if (cases)
                 dbsetup::loadCases(db, caseCount, seed);
             else if (!upgrade)
                 dbsetup::writePlannerStatistics(db);
+            // The rows a new database starts with are not in its journal:
+            // its triggers come after them.
+            if (created && !statistics && !upgrade)
+                dbsetup::upgradeJournal(db, schema);
             for (const QString &role : args.values(QStringLiteral("grant")))
                 dbsetup::grantDeskRights(db, role);
             const QString seconds = QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);

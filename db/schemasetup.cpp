@@ -172,15 +172,6 @@ QSet<QString> existingNames(QSqlDatabase &db)
 
 } // namespace
 
-void applySchema(QSqlDatabase &db, const QString &path)
-{
-    const QStringList statements = schemaStatements(db, path);
-    Transaction t(db);
-    for (const QString &statement : statements)
-        execute(db, statement);
-    t.commit();
-}
-
 namespace
 {
 
@@ -241,6 +232,17 @@ bool journalComplete(const QStringList &statements, const QSet<QString> &tables,
 }
 
 } // namespace
+
+void applySchema(QSqlDatabase &db, const QString &path, bool journal)
+{
+    const QStringList statements = schemaStatements(db, path);
+    Transaction t(db);
+    for (const QString &statement : statements)
+        if (journal ||
+            (!createsTrigger().match(statement).hasMatch() && !createsFunction().match(statement).hasMatch()))
+            execute(db, statement);
+    t.commit();
+}
 
 QStringList completeSchema(QSqlDatabase &db, const QString &path)
 {

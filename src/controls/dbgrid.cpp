@@ -184,8 +184,8 @@ void DBGrid::setRowHistory(RowHistory show)
 void DBGrid::showRowHistory()
 {
     Dataset *ds = m_link->activeDataset();
-    if (!rowHistory() || !ds || ds->tableName().isEmpty() || ds->keyField().isEmpty() || ds->currentIndex() < 0 ||
-        ds->state() == DatasetState::Insert)
+    if (!rowHistory() || !ds || ds->tableName().isEmpty() || ds->keyField().isEmpty() ||
+        ds->currentIndex() < 0 || ds->state() == DatasetState::Insert)
         return;
     const QVariant key = ds->value(ds->keyField());
     if (!key.isNull())

@@ -49,12 +49,15 @@ QList<Entry> read(QSqlDatabase db, const Filter &filter, int limit)
     if (filter.from.isValid())
         where << QStringLiteral("время >= '%1'").arg(dbsetup::canonicalDateTime(filter.from.startOfDay()));
     if (filter.to.isValid())
-        where << QStringLiteral("время < '%1'").arg(dbsetup::canonicalDateTime(filter.to.addDays(1).startOfDay()));
+        where << QStringLiteral("время < '%1'")
+                     .arg(dbsetup::canonicalDateTime(filter.to.addDays(1).startOfDay()));
     const QString sql =
-        QStringLiteral("SELECT Код_записи, таблица, ключ, поле, старое_значение, новое_значение, пользователь, "
-                       "время FROM %1%2 ORDER BY Код_записи DESC LIMIT %3")
+        QStringLiteral(
+            "SELECT Код_записи, таблица, ключ, поле, старое_значение, новое_значение, пользователь, "
+            "время FROM %1%2 ORDER BY Код_записи DESC LIMIT %3")
             .arg(dbsetup::journalTable(),
-                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+                 where.isEmpty() ? QString()
+                                 : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
                  QString::number(limit));
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -98,9 +101,9 @@ QString csv(const QList<Entry> &entries)
 {
     using GridExport::Cell;
     QString out;
-    const QStringList titles = {QStringLiteral("Время"), QStringLiteral("Пользователь"),
+    const QStringList titles = {QStringLiteral("Время"),   QStringLiteral("Пользователь"),
                                 QStringLiteral("Таблица"), QStringLiteral("Запись"),
-                                QStringLiteral("Поле"),  QStringLiteral("Было"),
+                                QStringLiteral("Поле"),    QStringLiteral("Было"),
                                 QStringLiteral("Стало")};
     for (int i = 0; i < titles.size(); ++i) {
         if (i)

@@ -7,8 +7,6 @@
 #include "journal.h"
 
 #include <QCheckBox>
-#include <QVBoxLayout>
-#include <climits>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -19,6 +17,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <climits>
 
 namespace
 {
@@ -163,11 +163,12 @@ void JournalWindow::refresh()
         List->addTopLevelItems(items);
         for (int c = 0; c < 5; ++c)
             List->resizeColumnToContents(c);
-        CountLabel->setText(entries.size() > Limit
-                                ? QStringLiteral("Показаны последние %1 изменений; сузьте отбор, чтобы увидеть "
-                                                 "более ранние")
-                                      .arg(Limit)
-                                : QStringLiteral("Изменений: %1").arg(entries.size()));
+        CountLabel->setText(
+            entries.size() > Limit
+                ? QStringLiteral("Показаны последние %1 изменений; сузьте отбор, чтобы увидеть "
+                                 "более ранние")
+                      .arg(Limit)
+                : QStringLiteral("Изменений: %1").arg(entries.size()));
     });
 }
 

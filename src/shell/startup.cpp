@@ -1,6 +1,8 @@
 #include "startup.h"
 
 #include "datamodule2.h"
+#include "dbgrid.h"
+#include "dbsetup.h"
 #include "epidemiccurvewindow.h"
 #include "errordisplay.h"
 #include "errors.h"
@@ -8,8 +10,6 @@
 #include "guiwaitcursor.h"
 #include "helpwindow.h"
 #include "journalwindow.h"
-#include "dbsetup.h"
-#include "dbgrid.h"
 #include "readscheduler.h"
 #include "statementhistorywindow.h"
 #include "stockcardwindow.h"
@@ -80,7 +80,8 @@ void Startup::offerJournal()
         try {
             dbsetup::upgradeJournal(db, schemaResource);
         } catch (const std::runtime_error &e) {
-            throw TbError(QStringLiteral("Журнал изменений не добавлен.\n%1").arg(QString::fromUtf8(e.what())));
+            throw TbError(
+                QStringLiteral("Журнал изменений не добавлен.\n%1").arg(QString::fromUtf8(e.what())));
         }
     });
 }
