@@ -354,7 +354,8 @@ void TestDbSetup::noOtherTables()
     }
     tables.sort();
     QStringList expected;
-    for (const QString &t : dbsetup::tableNames() << dbsetup::journalTable())
+    const QStringList ours = dbsetup::tableNames() << dbsetup::journalTable();
+    for (const QString &t : ours)
         expected << serverName(t);
     expected.sort();
     QCOMPARE(tables, expected);

@@ -150,6 +150,7 @@ QString HelpWindow::sectionFor(const QString &windowName)
         {QStringLiteral("StockCardWindow"), QStringLiteral("stock-card")},
         {QStringLiteral("StockCheckWindow"), QStringLiteral("stock-check")},
         {QStringLiteral("EpidemicCurveWindow"), QStringLiteral("epidemic-curve")},
+        {QStringLiteral("JournalWindow"), QStringLiteral("journal")},
     };
     return sections.value(windowName);
 }

@@ -96,6 +96,7 @@ const WindowSection Sections[] = {
     {"stock card", "StockCardWindow", "stock-card"},
     {"stock check", "StockCheckWindow", "stock-check"},
     {"epidemic curve", "EpidemicCurveWindow", "epidemic-curve"},
+    {"journal of changes", "JournalWindow", "journal"},
 };
 } // namespace
 

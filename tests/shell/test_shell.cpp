@@ -807,6 +807,7 @@ class TestShell : public QObject
                 "StockCardWindow",
                 "StockCheckWindow",
                 "EpidemicCurveWindow",
+                "JournalWindow",
                 "HelpWindow"};
     }
 
