@@ -23,10 +23,15 @@ void setJournal(QSqlDatabase db, bool on)
         return;
     }
     const bool pg = dbsetup::flavourOf(db) == dbsetup::Flavour::PostgreSQL;
-    const QStringList drops = pg ? QStringList{QStringLiteral("DROP TRIGGER jr_T ON T")}
-                                 : QStringList{QStringLiteral("DROP TRIGGER jr_T_insert"),
-                                               QStringLiteral("DROP TRIGGER jr_T_update"),
-                                               QStringLiteral("DROP TRIGGER jr_T_delete")};
+    QStringList drops;
+    if (pg) {
+        drops << QStringLiteral("DROP TRIGGER jr_T ON T");
+    } else {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'T'"));
+        while (q.next())
+            drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
+    }
     for (const QString &sql : drops) {
         QSqlQuery q(db);
         if (!q.exec(sql)) {

@@ -260,16 +260,29 @@ static void case_func(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 /* toxbase_user(): the system account the process runs as, which the
    journal's triggers record as the user (SQLite itself has none). */
-static void user_func(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+static char user_name[256];
+static pthread_once_t user_once = PTHREAD_ONCE_INIT;
+
+/* Looked up once: the password database is read by every call otherwise,
+   once per journal row. */
+static void find_user(void)
 {
     const struct passwd *pw = getpwuid(geteuid());
     const char *name = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : getenv("USER");
+    if (!name || !*name)
+        name = "неизвестно";
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof user_name; ++i)
+        user_name[i] = name[i];
+    user_name[i] = 0;
+}
+
+static void user_func(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
     (void)argc;
     (void)argv;
-    if (name && *name)
-        sqlite3_result_text(ctx, name, -1, SQLITE_TRANSIENT);
-    else
-        sqlite3_result_text(ctx, "неизвестно", -1, SQLITE_STATIC);
+    pthread_once(&user_once, find_user);
+    sqlite3_result_text(ctx, user_name, -1, SQLITE_STATIC);
 }
 
 #ifdef _WIN32

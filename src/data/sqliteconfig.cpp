@@ -4,20 +4,22 @@
 #include <mutex>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <string>
 #include <unistd.h>
 
 namespace
 {
 
-// The same as the tbunicode extension's: the system account the process runs as.
+// The same as the tbunicode extension's: the system account the process
+// runs as, looked up once (the password database is read on every lookup).
 void userFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const passwd *pw = getpwuid(geteuid());
-    const char *name = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : std::getenv("USER");
-    if (name && *name)
-        sqlite3_result_text(ctx, name, -1, SQLITE_TRANSIENT);
-    else
-        sqlite3_result_text(ctx, "неизвестно", -1, SQLITE_STATIC);
+    static const std::string user = [] {
+        const passwd *pw = getpwuid(geteuid());
+        const char *name = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : std::getenv("USER");
+        return std::string(name && *name ? name : "неизвестно");
+    }();
+    sqlite3_result_text(ctx, user.c_str(), int(user.size()), SQLITE_STATIC);
 }
 
 int registerUserFunction(sqlite3 *db, const char **, const sqlite3_api_routines *)

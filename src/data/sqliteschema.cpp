@@ -359,7 +359,12 @@ QStringList SqliteSchema::differencesFrom(const SqliteSchema &ours) const
     // table nor its triggers: the program adds it later. Without the table
     // the triggers could not have been there.
     const QString journal = QStringLiteral("журнал_изменений");
-    const bool journalKept = findByName(tables, journal) != nullptr;
+    bool journalKept = findByName(tables, journal) != nullptr;
+    for (const Code &c : code)
+        for (const Code &o : ours.code)
+            if (!journalKept && o.type == c.type && nameKey(o.name) == nameKey(c.name) &&
+                nameKey(o.table) != nameKey(journal))
+                journalKept = true; // its triggers are there: the table is missing
     for (const Table &t : ours.tables)
         if (!findByName(tables, t.name) && (journalKept || nameKey(t.name) != nameKey(journal)))
             missing << t.name;

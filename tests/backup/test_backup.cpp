@@ -159,8 +159,8 @@ QString journalDropped()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString schema = QString::fromUtf8(f.readAll());
-    // PostgreSQL's triggers stand in a comment after SQLite's end.
-    const QString sqlite = schema.left(schema.indexOf(QStringLiteral("\n-- end sqlite")));
+    // PostgreSQL's triggers stand in a comment after SQLite's.
+    const QString sqlite = schema.left(schema.lastIndexOf(QStringLiteral("\n/* begin postgresql")));
     for (auto it = trigger.globalMatch(sqlite); it.hasNext();)
         sql += QStringLiteral("DROP TRIGGER %1; ").arg(it.next().captured(1));
     return sql + QStringLiteral("DROP TABLE журнал_изменений;");
@@ -614,10 +614,11 @@ class TestBackup : public QObject
         QTest::newRow("another column") << "ALTER TABLE T ADD COLUMN заметка TEXT;" << QStringList()
                                         << "в таблице «T» лишний столбец «заметка»";
         // SQLite drops no column a trigger names.
-        QTest::newRow("a column less") << "DROP TRIGGER jr_акты_insert; DROP TRIGGER jr_акты_update; "
-                                          "DROP TRIGGER jr_акты_delete; "
-                                          "ALTER TABLE акты DROP COLUMN примечание;"
-                                       << QStringList() << "в таблице «акты» нет столбца «примечание»";
+        QTest::newRow("a column less")
+            << "DROP TRIGGER jr_акты_insert; DROP TRIGGER jr_акты_update_примечание; "
+               "DROP TRIGGER jr_акты_delete; "
+               "ALTER TABLE акты DROP COLUMN примечание;"
+            << QStringList() << "в таблице «акты» нет столбца «примечание»";
         QTest::newRow("a table more")
             << "CREATE TABLE заметки (id INTEGER);" << QStringList() << "лишняя таблица «заметки»";
         QTest::newRow("an index more")
@@ -652,8 +653,11 @@ class TestBackup : public QObject
         // Made before the journal: it is added to the restored file later.
         QTest::newRow("older: no journal") << journalDropped() << QStringList() << QString();
         QTest::newRow("the journal's trigger changed")
-            << "DROP TRIGGER jr_T_update; CREATE TRIGGER jr_T_update AFTER UPDATE ON T BEGIN SELECT 1; END;"
-            << QStringList() << "триггер «jr_T_update» в ней иной";
+            << "DROP TRIGGER jr_T_update_часть; "
+               "CREATE TRIGGER jr_T_update_часть AFTER UPDATE ON T BEGIN SELECT 1; END;"
+            << QStringList() << "триггер «jr_T_update_часть» в ней иной";
+        QTest::newRow("the journal's table dropped") << "DROP TABLE журнал_изменений;" << QStringList()
+                                                     << "в ней нет таблиц базы toxbase: журнал_изменений";
         QTest::newRow("a journal's trigger dropped")
             << "DROP TRIGGER jr_guard_delete;" << QStringList() << "нет триггера «jr_guard_delete»";
     }

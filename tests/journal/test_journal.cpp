@@ -82,7 +82,7 @@ void dropJournal(const TestDb &db)
         if (!f.open(QIODevice::ReadOnly))
             qFatal("no schema");
         const QString schema = QString::fromUtf8(f.readAll());
-        const QString sqlite = schema.left(schema.indexOf(QStringLiteral("\n-- end sqlite")));
+        const QString sqlite = schema.left(schema.lastIndexOf(QStringLiteral("\n/* begin postgresql")));
         const QRegularExpression trigger(QStringLiteral("^CREATE TRIGGER (\\S+)"),
                                          QRegularExpression::MultilineOption);
         for (auto it = trigger.globalMatch(sqlite); it.hasNext();)
