@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,23 @@ namespace
 
 void setJournal(QSqlDatabase db, bool on)
 {
+    // The server's trigger is switched, not dropped: dropping would wait for
+    // the register's reader to let go of the table.
+    if (dbsetup::flavourOf(db) == dbsetup::Flavour::PostgreSQL) {
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("ALTER TABLE T %1 TRIGGER jr_T").arg(on ? "ENABLE" : "DISABLE");
+        if (!q.exec(sql)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+        return;
+    }
     if (on) {
         dbsetup::upgradeJournal(db, QStringLiteral(TOXBASE_SCHEMA_PATH));
         return;
     }
-    const bool pg = dbsetup::flavourOf(db) == dbsetup::Flavour::PostgreSQL;
     QStringList drops;
-    if (pg) {
-        drops << QStringLiteral("DROP TRIGGER jr_T ON T");
-    } else {
+    {
         QSqlQuery q(db);
         q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'T'"));
         while (q.next())
@@ -35,7 +44,7 @@ void setJournal(QSqlDatabase db, bool on)
     for (const QString &sql : drops) {
         QSqlQuery q(db);
         if (!q.exec(sql)) {
-            std::fprintf(stderr, "%s failed\n", qPrintable(sql));
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
             std::exit(1);
         }
     }
@@ -58,6 +67,7 @@ int main(int argc, char **argv)
     TDataModule2 dm([](QString &, QString &) { return true; },
                     [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     Dataset *ds = dm.ADOTable1;
+    ds->readAll();
     QSqlDatabase conn = dm.ADOConnection1->database();
 
     int serial = 0;
