@@ -1,4 +1,4 @@
-// build/bench/bench_journal [cases] [posts]: what the journal of changes
+// build/bench/bench_journal [cases] [posts] [rounds]: what the journal of changes
 // costs a post of the register. The same data module posts edits of two
 // fields and new cases with the journal's triggers in place and without them
 // (dropped and made again between rounds, alternated), on SQLite or, with
@@ -57,7 +57,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int cases = argc > 1 ? atoi(argv[1]) : 20000;
-    const int posts = argc > 2 ? atoi(argv[2]) : 300;
+    const int posts = argc > 2 ? atoi(argv[2]) : 200;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 10;
 
     QElapsedTimer t;
     t.start();
@@ -98,9 +99,10 @@ int main(int argc, char **argv)
     };
 
     double sums[2][2] = {{0, 0}, {0, 0}}; // [journal][edit, insert]
-    const int rounds = 3;
+    // The register grows with every round: each side goes first in half of
+    // them, so that neither gets the smaller one.
     for (int round = 0; round < rounds; ++round) {
-        for (bool on : {false, true}) {
+        for (bool on : {round % 2 == 1, round % 2 == 0}) {
             setJournal(conn, on);
             const double e = edits();
             const double n = inserts();
