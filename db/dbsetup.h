@@ -56,6 +56,7 @@ bool hasJournal(QSqlDatabase &db, const QString &path);
 // the schema's other tables and indexes: the journal's table, its indexes,
 // its functions (PostgreSQL) and triggers. Nothing when the journal is
 // complete. Returns the names of the tables, indexes and triggers created.
+// On PostgreSQL the roles that may read T get SELECT on the new journal.
 QStringList upgradeJournal(QSqlDatabase &db, const QString &path);
 
 // Whether the login may create tables where the schema's bare names would:

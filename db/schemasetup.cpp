@@ -320,6 +320,22 @@ QStringList upgradeJournal(QSqlDatabase &db, const QString &path)
         }
         execute(db, statement);
     }
+    // The desks that read the register read its journal too.
+    if (flavourOf(db) == Flavour::PostgreSQL && created.contains(journalTable())) {
+        const QString sql =
+            QStringLiteral("SELECT DISTINCT grantee FROM information_schema.role_table_grants "
+                           "WHERE table_schema = current_schema() AND table_name = 't' "
+                           "AND privilege_type = 'SELECT' AND grantee <> current_user");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        QStringList roles;
+        while (q.next())
+            roles << q.value(0).toString();
+        for (const QString &role : roles)
+            execute(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(journalTable(), quoteName(role)));
+    }
     t.commit();
     return created;
 }

@@ -246,6 +246,33 @@ class TestJournal : public QObject
             1);
     }
 
+    // On the server the desks of a database that gets the journal later may
+    // read it, as those granted after.
+    void upgradeLetsDesksRead()
+    {
+        if (TestDb::chosenBackend() != TestDb::Backend::PostgreSQL)
+            QSKIP("roles are the server's");
+        TestDb db;
+        const QString password = TestDb::generatePassword();
+        const QString role = db.createRole(QStringLiteral("desk"), password);
+        dropJournal(db);
+        {
+            TestConnection c(db);
+            QVERIFY(!dbsetup::upgradeJournal(c.db(), QStringLiteral(TOXBASE_SCHEMA_PATH)).isEmpty());
+        }
+        db.exec(QStringLiteral("UPDATE diagnoz SET Название = 'после' WHERE ID = 2"));
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("desk2"));
+            c.setDatabaseName(db.dsn());
+            c.setUserName(role);
+            c.setPassword(password);
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            QCOMPARE(journal::users(c), QStringList{expectedUser(db)});
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
+    }
+
     // A database made before the journal gets it from toxbase-dbtool
     // --upgrade, its data kept; a second run changes nothing.
     void upgradeAddsTheJournal()
