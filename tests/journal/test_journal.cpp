@@ -326,6 +326,33 @@ class TestJournal : public QObject
         QCOMPARE(hasJournal(db), answer);
     }
 
+    // A desk's role on the server may not create the journal: it is not asked.
+    void deskIsNotAsked()
+    {
+        if (TestDb::chosenBackend() != TestDb::Backend::PostgreSQL)
+            QSKIP("roles are the server's");
+        TestDb db;
+        const QString password = TestDb::generatePassword();
+        const QString role = db.createRole(QStringLiteral("desk"), password);
+        dropJournal(db);
+        int asked = 0;
+        Startup::setJournalQuestion([&](QWidget *, const QString &) {
+            ++asked;
+            return true;
+        });
+        {
+            Startup startup([role, password](QString &u, QString &p) {
+                u = role;
+                p = password;
+                return true;
+            });
+            QVERIFY(startup.create());
+        }
+        Startup::setJournalQuestion({});
+        QCOMPARE(asked, 0);
+        QVERIFY(!hasJournal(db));
+    }
+
     // «История записи» in the main window's grid: the current case's changes.
     void rowHistoryOfTheGrid()
     {
