@@ -19,19 +19,23 @@ enum class Flavour { SQLite, PostgreSQL };
 Flavour flavourOf(const QSqlDatabase &db);
 
 // db/schema.sql is written for SQLite; this maps its type words for another
-// server (DATETIME, DOUBLE, VARCHAR(n), the generated integer key).
+// server (DATETIME, DOUBLE, VARCHAR(n), the generated integer key) and
+// swaps the SQLite-only code for the PostgreSQL-only code.
 QString renderSchema(QString sql, Flavour flavour);
 
-// Splits a script into statements at semicolons outside quotes; '--' and
-// '/* */' comments are dropped, empty statements skipped.
+// Splits a script into statements at semicolons outside quotes, dollar
+// quotes ($$ ... $$) and a trigger's BEGIN ... END; '--' and '/* */'
+// comments are dropped, empty statements skipped.
 QStringList splitStatements(const QString &sql);
 
 // The one text form dates are stored in: "yyyy-MM-dd HH:mm:ss".
 QString canonicalDateTime(const QDateTime &dt);
 
 // Runs the schema script at path, rendered for the connection's server, as
-// one transaction.
-void applySchema(QSqlDatabase &db, const QString &path);
+// one transaction. Without `journal` the journal's triggers and functions
+// are left out (its table is made): a new database is loaded first and
+// gets them by upgradeJournal() after, so that its journal starts empty.
+void applySchema(QSqlDatabase &db, const QString &path, bool journal = true);
 
 // Runs, as one transaction, only those CREATE TABLE and CREATE INDEX
 // statements of the schema script whose table or index the database lacks;
@@ -40,6 +44,25 @@ void applySchema(QSqlDatabase &db, const QString &path);
 // catalogue, so a login that may not create anything (a desk's role) gets
 // through when nothing is missing.
 QStringList completeSchema(QSqlDatabase &db, const QString &path);
+
+// The journal of changes (its table, filled by the schema's triggers).
+QString journalTable();
+
+// Whether the database has the journal: its table and every trigger the
+// schema script at path makes.
+bool hasJournal(QSqlDatabase &db, const QString &path);
+
+// Adds, as one transaction, what the database lacks of the journal and of
+// the schema's other tables and indexes: the journal's table, its indexes,
+// its functions (PostgreSQL) and triggers. Nothing when the journal is
+// complete. Returns the names of the tables, indexes and triggers created.
+// On PostgreSQL the roles that may read T get SELECT on the new journal.
+QStringList upgradeJournal(QSqlDatabase &db, const QString &path);
+
+// Whether the login may create tables where the schema's bare names would:
+// always on SQLite (a file that takes no writes fails later), CREATE on the
+// current schema on PostgreSQL.
+bool mayCreateTables(QSqlDatabase &db);
 
 // The program's eight tables, in the order of db/schema.sql, as its
 // statements name them.

@@ -121,12 +121,14 @@ int run(const QCommandLineParser &args)
     const bool empty = args.isSet(QStringLiteral("empty"));
     const bool cases = args.isSet(QStringLiteral("cases"));
     const bool statistics = args.isSet(QStringLiteral("statistics"));
+    const bool upgrade = args.isSet(QStringLiteral("upgrade"));
     if (dsn.isEmpty() || (schema.isEmpty() && !statistics) ||
-        int(demo) + int(empty) + int(cases) + int(statistics) != 1) {
+        int(demo) + int(empty) + int(cases) + int(statistics) + int(upgrade) != 1) {
         std::fprintf(
             stderr, "%s\n",
             qPrintable(QStringLiteral("Нужно указать --dsn, --schema и ровно одно из --demo, "
-                                      "--empty, --cases N или только --dsn и --statistics (см. --help).")));
+                                      "--empty, --cases N, --upgrade или только --dsn и --statistics "
+                                      "(см. --help).")));
         return 2;
     }
     bool ok = true;
@@ -149,8 +151,8 @@ int run(const QCommandLineParser &args)
     else if (!file.isEmpty())
         file = QFileInfo(file).absoluteFilePath();
     const bool fresh = !file.isEmpty() && !QFileInfo::exists(file);
-    // Statistics are written into a database that is there, never a new one.
-    if (fresh && statistics) {
+    // Statistics and the journal go into a database that is there, never a new one.
+    if (fresh && (statistics || upgrade)) {
         std::fprintf(
             stderr, "%s\n",
             qPrintable(
@@ -200,23 +202,35 @@ int run(const QCommandLineParser &args)
             // the demo data and an empty database only into a new one, which
             // the schema's first CREATE TABLE tells.
             bool created = true;
+            QStringList added;
             if (statistics)
                 created = false;
+            else if (upgrade)
+                added = dbsetup::upgradeJournal(db, schema);
             else if (cases)
                 created =
                     dbsetup::completeSchema(db, schema).contains(QStringLiteral("T"), Qt::CaseInsensitive);
             else
-                dbsetup::applySchema(db, schema);
+                dbsetup::applySchema(db, schema, false);
             if (demo)
                 dbsetup::loadDemo(db);
             else if (cases)
                 dbsetup::loadCases(db, caseCount, seed);
-            else
+            else if (!upgrade)
                 dbsetup::writePlannerStatistics(db);
+            // The rows a new database starts with are not in its journal:
+            // its triggers come after them.
+            if (created && !statistics && !upgrade)
+                dbsetup::upgradeJournal(db, schema);
             for (const QString &role : args.values(QStringLiteral("grant")))
                 dbsetup::grantDeskRights(db, role);
             const QString seconds = QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);
-            if (statistics && dbsetup::flavourOf(db) != dbsetup::Flavour::SQLite)
+            if (upgrade && added.isEmpty())
+                done = QStringLiteral("%1: журнал изменений уже есть; ничего не изменено").arg(dsn);
+            else if (upgrade)
+                done = QStringLiteral("%1: журнал изменений добавлен за %2 с (%3)")
+                           .arg(dsn, seconds, added.join(QStringLiteral(", ")));
+            else if (statistics && dbsetup::flavourOf(db) != dbsetup::Flavour::SQLite)
                 done = QStringLiteral("%1: сервер собирает статистику для планировщика запросов сам; "
                                       "ничего не изменено")
                            .arg(dsn);
@@ -306,6 +320,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("statistics"),
          QStringLiteral("Записать в существующую базу SQLite статистику для планировщика запросов "
                         "(ничего больше не меняется; --schema не нужен).")},
+        {QStringLiteral("upgrade"),
+         QStringLiteral("Добавить в существующую базу журнал изменений (таблицу и триггеры) одной "
+                        "транзакцией; в базе с журналом ничего не меняется.")},
         {QStringLiteral("seed"), QStringLiteral("Начальное значение генератора для --cases."),
          QStringLiteral("S"), QStringLiteral("1")},
         {QStringLiteral("grant"),

@@ -31,6 +31,13 @@ QString renderSchema(QString sql, Flavour flavour)
     // Statements for PostgreSQL only stand in comments that SQLite skips.
     sql.replace(QRegularExpression(QStringLiteral("^--postgresql ?"), QRegularExpression::MultilineOption),
                 QString());
+    // SQLite's own code goes; PostgreSQL's, which SQLite reads as a comment,
+    // comes out of it.
+    sql.remove(QRegularExpression(QStringLiteral("^-- begin sqlite\\n.*?^-- end sqlite$"),
+                                  QRegularExpression::MultilineOption |
+                                      QRegularExpression::DotMatchesEverythingOption));
+    sql.remove(QRegularExpression(QStringLiteral("^/\\* begin postgresql$|^end postgresql \\*/$"),
+                                  QRegularExpression::MultilineOption));
     const auto word = [](const char *w) {
         return QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QLatin1String(w)),
                                   QRegularExpression::UseUnicodePropertiesOption);
@@ -47,8 +54,15 @@ QString renderSchema(QString sql, Flavour flavour)
 
 QStringList splitStatements(const QString &sql)
 {
+    static const QRegularExpression trigger(
+        QStringLiteral("^\\s*CREATE\\s+(?:TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     QStringList statements;
     QString current;
+    // Inside an SQLite trigger's BEGIN ... END (and a CASE ... END in it) a
+    // semicolon ends a statement of the body, not the trigger.
+    int depth = 0;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql.at(i);
@@ -60,6 +74,20 @@ QStringList splitStatements(const QString &sql)
             const qsizetype stop = end < 0 ? n : end + 1;
             current += QStringView(sql).mid(i, stop - i);
             i = stop - 1;
+        } else if (c == QLatin1Char('$') && (i == 0 || !isWordChar(sql.at(i - 1)))) {
+            // PostgreSQL's dollar quoting ($$ or $tag$) of a function's body.
+            qsizetype t = i + 1;
+            while (t < n && isWordChar(sql.at(t)) && !sql.at(t).isDigit())
+                ++t;
+            if (t < n && sql.at(t) == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype end = sql.indexOf(tag, t + 1);
+                const qsizetype stop = end < 0 ? n : end + tag.size();
+                current += QStringView(sql).mid(i, stop - i);
+                i = stop - 1;
+            } else {
+                current += c;
+            }
         } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
             const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
             current += QLatin1Char(' ');
@@ -68,10 +96,25 @@ QStringList splitStatements(const QString &sql)
             const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
             current += QLatin1Char(' ');
             i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char(';')) {
+        } else if (c == QLatin1Char(';') && depth <= 0) {
             if (!current.trimmed().isEmpty())
                 statements << current.trimmed();
             current.clear();
+            depth = 0;
+        } else if (isWordChar(c) && (i == 0 || !isWordChar(sql.at(i - 1)))) {
+            qsizetype end = i;
+            while (end < n && isWordChar(sql.at(end)))
+                ++end;
+            const QStringView word = QStringView(sql).mid(i, end - i);
+            if (trigger.match(current + word.toString()).hasMatch()) {
+                if (word.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0 ||
+                    word.compare(QLatin1String("CASE"), Qt::CaseInsensitive) == 0)
+                    ++depth;
+                else if (word.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0)
+                    --depth;
+            }
+            current += word;
+            i = end - 1;
         } else {
             current += c;
         }
@@ -132,20 +175,80 @@ QSet<QString> existingNames(QSqlDatabase &db)
 
 } // namespace
 
-void applySchema(QSqlDatabase &db, const QString &path)
+namespace
+{
+
+const QRegularExpression &createsObject()
+{
+    static const QRegularExpression creates(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return creates;
+}
+
+const QRegularExpression &createsTrigger()
+{
+    static const QRegularExpression creates(QStringLiteral("^CREATE\\s+TRIGGER\\s+([^\\s(]+)"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    return creates;
+}
+
+const QRegularExpression &createsFunction()
+{
+    static const QRegularExpression creates(QStringLiteral("^CREATE\\s+(?:OR\\s+REPLACE\\s+)?FUNCTION\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return creates;
+}
+
+// The folded names of the triggers on tables where the script's bare names
+// would create them.
+QSet<QString> existingTriggers(QSqlDatabase &db)
+{
+    const QString sql =
+        flavourOf(db) == Flavour::PostgreSQL
+            ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND NOT t.tgisinternal")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+    QSet<QString> names;
+    while (q.next())
+        names.insert(foldedName(q.value(0).toString()));
+    return names;
+}
+
+bool journalComplete(const QStringList &statements, const QSet<QString> &tables,
+                     const QSet<QString> &triggers)
+{
+    if (!tables.contains(foldedName(journalTable())))
+        return false;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch m = createsTrigger().match(statement);
+        if (m.hasMatch() && !triggers.contains(foldedName(m.captured(1))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void applySchema(QSqlDatabase &db, const QString &path, bool journal)
 {
     const QStringList statements = schemaStatements(db, path);
     Transaction t(db);
     for (const QString &statement : statements)
-        execute(db, statement);
+        if (journal ||
+            (!createsTrigger().match(statement).hasMatch() && !createsFunction().match(statement).hasMatch()))
+            execute(db, statement);
     t.commit();
 }
 
 QStringList completeSchema(QSqlDatabase &db, const QString &path)
 {
-    static const QRegularExpression creates(
-        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QStringList statements = schemaStatements(db, path);
     Transaction t(db);
     const QSet<QString> existing = existingNames(db);
@@ -154,14 +257,15 @@ QStringList completeSchema(QSqlDatabase &db, const QString &path)
         QStringLiteral("^CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:FUNCTION|TRIGGER)\\s"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QString &statement : statements) {
-        // The register's trigger comes with the register made here; an
-        // existing register is given one by an upgrade, not on every call.
+        // The register's notice to other desks comes with the register made
+        // here; the journal's code is added by upgradeJournal(), whole.
         if (routines.match(statement).hasMatch()) {
-            if (created.contains(QStringLiteral("T")))
+            if (statement.contains(QLatin1String("toxbase_notify_change")) &&
+                created.contains(QStringLiteral("T")))
                 execute(db, statement);
             continue;
         }
-        const QRegularExpressionMatch m = creates.match(statement);
+        const QRegularExpressionMatch m = createsObject().match(statement);
         // Anything else would run a second time on every call.
         if (!m.hasMatch())
             throw std::runtime_error(QStringLiteral("В схеме есть не только CREATE TABLE и CREATE INDEX: %1")
@@ -172,6 +276,76 @@ QStringList completeSchema(QSqlDatabase &db, const QString &path)
             continue;
         execute(db, statement);
         created << name;
+    }
+    t.commit();
+    return created;
+}
+
+QString journalTable()
+{
+    return QStringLiteral("журнал_изменений");
+}
+
+bool hasJournal(QSqlDatabase &db, const QString &path)
+{
+    return journalComplete(schemaStatements(db, path), existingNames(db), existingTriggers(db));
+}
+
+bool mayCreateTables(QSqlDatabase &db)
+{
+    if (flavourOf(db) != Flavour::PostgreSQL)
+        return true;
+    const QString sql =
+        QStringLiteral("SELECT CASE WHEN has_schema_privilege(current_schema(), 'CREATE') THEN 1 ELSE 0 END");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql) || !q.next())
+        fail(q.lastError(), sql);
+    return q.value(0).toInt() == 1;
+}
+
+QStringList upgradeJournal(QSqlDatabase &db, const QString &path)
+{
+    const QStringList statements = schemaStatements(db, path);
+    Transaction t(db);
+    const QSet<QString> tables = existingNames(db);
+    const QSet<QString> triggers = existingTriggers(db);
+    QStringList created;
+    if (journalComplete(statements, tables, triggers))
+        return created;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch object = createsObject().match(statement);
+        const QRegularExpressionMatch trigger = createsTrigger().match(statement);
+        if (object.hasMatch()) {
+            if (tables.contains(foldedName(object.captured(1))))
+                continue;
+            created << object.captured(1);
+        } else if (trigger.hasMatch()) {
+            if (triggers.contains(foldedName(trigger.captured(1))))
+                continue;
+            created << trigger.captured(1);
+        } else if (!createsFunction().match(statement).hasMatch()) {
+            throw std::runtime_error(QStringLiteral("В схеме есть неизвестная инструкция: %1")
+                                         .arg(statement.simplified().left(80))
+                                         .toStdString());
+        }
+        execute(db, statement);
+    }
+    // The desks that read the register read its journal too.
+    if (flavourOf(db) == Flavour::PostgreSQL && created.contains(journalTable())) {
+        const QString sql =
+            QStringLiteral("SELECT DISTINCT grantee FROM information_schema.role_table_grants "
+                           "WHERE table_schema = current_schema() AND table_name = 't' "
+                           "AND privilege_type = 'SELECT' AND grantee <> current_user");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        QStringList roles;
+        while (q.next())
+            roles << q.value(0).toString();
+        for (const QString &role : roles)
+            execute(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(journalTable(), quoteName(role)));
     }
     t.commit();
     return created;
@@ -270,6 +444,10 @@ void grantDeskRights(QSqlDatabase &db, const QString &role)
     execute(db, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, who));
     execute(db, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, who));
     execute(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(tables, who));
+    // The journal is written by its triggers' function, which runs as the
+    // owner: a desk reads it and nothing more.
+    execute(db, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(journalTable(), who));
+    execute(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(journalTable(), who));
     if (!sequences.isEmpty())
         execute(db, QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2")
                         .arg(sequences.join(QStringLiteral(", ")), who));

@@ -7,6 +7,9 @@
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 #include <pthread.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 
 /* Code points beyond Unicode for what is not a character: a byte that is no
@@ -255,6 +258,33 @@ static void case_func(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text64(ctx, (const char *)out, (sqlite3_uint64)(o - out), sqlite3_free, SQLITE_UTF8);
 }
 
+/* toxbase_user(): the system account the process runs as, which the
+   journal's triggers record as the user (SQLite itself has none). */
+static char user_name[256];
+static pthread_once_t user_once = PTHREAD_ONCE_INIT;
+
+/* Looked up once: the password database is read by every call otherwise,
+   once per journal row. */
+static void find_user(void)
+{
+    const struct passwd *pw = getpwuid(geteuid());
+    const char *name = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : getenv("USER");
+    if (!name || !*name)
+        name = "неизвестно";
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof user_name; ++i)
+        user_name[i] = name[i];
+    user_name[i] = 0;
+}
+
+static void user_func(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    (void)argc;
+    (void)argv;
+    pthread_once(&user_once, find_user);
+    sqlite3_result_text(ctx, user_name, -1, SQLITE_STATIC);
+}
+
 #ifdef _WIN32
 __declspec(dllexport)
 #endif
@@ -272,5 +302,8 @@ __declspec(dllexport)
         rc = sqlite3_create_function(db, "lower", 1, flags, (void *)&to_lower, case_func, 0, 0);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(db, "upper", 1, flags, (void *)&to_upper, case_func, 0, 0);
+    /* Innocuous: the schema's triggers may call it whatever trusted_schema says. */
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, "toxbase_user", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, 0, user_func, 0, 0);
     return rc;
 }

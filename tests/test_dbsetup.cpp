@@ -256,6 +256,8 @@ class TestDbSetup : public QObject
     void splitStatements();
     void renderSchema_data();
     void renderSchema();
+    void renderSchemaPicksTheServersCode_data();
+    void renderSchemaPicksTheServersCode();
     void dbtoolCreatesAndRefusesToOverwrite();
     void completeSchemaMakesTriggerWithRegister();
     void dbtoolAddsCasesToAnExistingDatabase_data();
@@ -353,7 +355,8 @@ void TestDbSetup::noOtherTables()
     }
     tables.sort();
     QStringList expected;
-    for (const QString &t : dbsetup::tableNames())
+    const QStringList ours = dbsetup::tableNames() << dbsetup::journalTable();
+    for (const QString &t : ours)
         expected << serverName(t);
     expected.sort();
     QCOMPARE(tables, expected);
@@ -887,6 +890,26 @@ void TestDbSetup::splitStatements_data()
                                   << QStringList{"SELECT 4"};
     QTest::newRow("block comment") << "/* ; ' */ SELECT 5;;  ;" << QStringList{"SELECT 5"};
     QTest::newRow("dash in text") << "SELECT '--;'; SELECT 6" << QStringList{"SELECT '--;'", "SELECT 6"};
+    QTest::newRow("trigger body")
+        << "CREATE TRIGGER t AFTER UPDATE ON a BEGIN INSERT INTO b VALUES (1); DELETE FROM c; END;\nSELECT 7;"
+        << QStringList{
+               "CREATE TRIGGER t AFTER UPDATE ON a BEGIN INSERT INTO b VALUES (1); DELETE FROM c; END",
+               "SELECT 7"};
+    QTest::newRow("case in a trigger body")
+        << "create trigger t before delete on a begin select case when 1 then raise(abort, 'x;') end; end; "
+           "SELECT 8"
+        << QStringList{
+               "create trigger t before delete on a begin select case when 1 then raise(abort, 'x;') end; "
+               "end",
+               "SELECT 8"};
+    QTest::newRow("begin outside a trigger")
+        << "BEGIN; SELECT 9; END;" << QStringList{"BEGIN", "SELECT 9", "END"};
+    QTest::newRow("dollar quotes")
+        << "CREATE FUNCTION f() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql; "
+           "SELECT $x$;$x$; SELECT 10"
+        << QStringList{"CREATE FUNCTION f() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql",
+                       "SELECT $x$;$x$", "SELECT 10"};
+    QTest::newRow("a dollar in a name") << "SELECT a$b; SELECT 11" << QStringList{"SELECT a$b", "SELECT 11"};
 }
 
 void TestDbSetup::splitStatements()
@@ -919,6 +942,30 @@ void TestDbSetup::renderSchema_data()
         << Flavour::PostgreSQL << serverOnly
         << "CREATE TABLE a (x INTEGER);\nCREATE TRIGGER b AFTER INSERT ON a\n"
            "    FOR EACH ROW EXECUTE FUNCTION f();\n-- a remark\n";
+}
+
+void TestDbSetup::renderSchemaPicksTheServersCode_data()
+{
+    using dbsetup::Flavour;
+    QTest::addColumn<Flavour>("flavour");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sqlite") << Flavour::SQLite
+                            << "SELECT 1; -- begin sqlite\n-- begin sqlite\nSELECT 2;\n-- end sqlite\n/* "
+                               "begin postgresql\nSELECT 3;\n"
+                               "end postgresql */\nSELECT 4;";
+    QTest::newRow("postgresql") << Flavour::PostgreSQL
+                                << "SELECT 1; -- begin sqlite\n\n\nSELECT 3;\n\nSELECT 4;";
+}
+
+void TestDbSetup::renderSchemaPicksTheServersCode()
+{
+    QFETCH(dbsetup::Flavour, flavour);
+    QFETCH(QString, expected);
+    const QString sql = "SELECT 1; -- begin sqlite\n-- begin sqlite\nSELECT 2;\n-- end sqlite\n/* begin "
+                        "postgresql\nSELECT 3;\n"
+                        "end postgresql */\nSELECT 4;";
+    // The markers count only on lines of their own.
+    QCOMPARE(dbsetup::renderSchema(sql, flavour), expected);
 }
 
 void TestDbSetup::renderSchema()

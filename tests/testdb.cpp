@@ -171,8 +171,8 @@ class PgTemplates
                 fill(loader.db());
             } // closed: no session may stay on the template while it is copied
             DirectConnection admin(admin_);
-            run(admin.db(),
-                QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false").arg(quoted));
+            run(admin.db(), QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false")
+                                .arg(quoted));
         } catch (...) {
             drop(name);
             throw;
@@ -214,11 +214,13 @@ class PgTemplates
 
 void fillDatabase(QSqlDatabase &db, TestDb::Fill fill, int cases, quint32 seed)
 {
-    dbsetup::applySchema(db, QStringLiteral(TOXBASE_SCHEMA_PATH));
+    // The data a database starts with is not in its journal.
+    dbsetup::applySchema(db, QStringLiteral(TOXBASE_SCHEMA_PATH), false);
     if (fill == TestDb::Fill::Demo)
         dbsetup::loadDemo(db);
     else if (fill == TestDb::Fill::Cases)
         dbsetup::loadCases(db, cases, seed);
+    dbsetup::upgradeJournal(db, QStringLiteral(TOXBASE_SCHEMA_PATH));
 }
 
 } // namespace
@@ -238,10 +240,11 @@ TestDb::TestDb(Fill fill, int cases, quint32 seed) : backend_(chosenBackend())
     if (!dir_.isValid() || !sharedDir().isValid())
         throw std::runtime_error("cannot create a temporary folder");
     static const bool driversWritten = [] {
-        writeFile(sharedDir().filePath(QStringLiteral("odbcinst.ini")),
-                  QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n\n"
-                                 "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=%2\n")
-                      .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), QStringLiteral(TOXBASE_PG_ODBC_DRIVER)));
+        writeFile(
+            sharedDir().filePath(QStringLiteral("odbcinst.ini")),
+            QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\n\n"
+                           "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=%2\n")
+                .arg(QStringLiteral(TOXBASE_SQLITE_ODBC_DRIVER), QStringLiteral(TOXBASE_PG_ODBC_DRIVER)));
         return true;
     }();
     (void)driversWritten;
@@ -297,11 +300,11 @@ void TestDb::createPostgresDatabase(Fill fill, int cases, quint32 seed)
     // same for all of them and names no database; activate() names it in
     // PGDATABASE, which the driver's libpq reads when the entry has none.
     setOdbcIniText(QStringLiteral("[%1]\n"
-                                        "Driver=PostgreSQL Unicode\n"
-                                        "Servername=%2\n"
-                                        "Port=%3\n"
-                                        "Username=postgres\n")
-                             .arg(dsn(), host, port));
+                                  "Driver=PostgreSQL Unicode\n"
+                                  "Servername=%2\n"
+                                  "Port=%3\n"
+                                  "Username=postgres\n")
+                       .arg(dsn(), host, port));
     // The maintenance database is reached without a data source, so that no
     // cached entry of any file can stand in the way of creating or dropping.
     adminConnection_ = pgConnectionString(host, port, QStringLiteral("postgres"));

@@ -31,6 +31,7 @@ DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), m_link(new DataLink(this)), m_model(new DatasetModel(this)),
       m_delegate(new GridCellDelegate(this)), m_copyAction(new QAction(QStringLiteral("Копировать"), this)),
       m_saveCsvAction(new QAction(QStringLiteral("Сохранить как CSV…"), this)),
+      m_rowHistoryAction(new QAction(QStringLiteral("История записи"), this)),
       m_askSavePath(GridExport::askCsvPath), m_filterBar(new QFrame(this)), m_filterLine(new QLineEdit),
       m_filterCount(new QLabel), m_filterTimer(new QTimer(this))
 {
@@ -113,6 +114,8 @@ DBGrid::DBGrid(QWidget *parent)
     m_saveCsvAction->setObjectName(QStringLiteral("GridSaveCsv"));
     connect(m_copyAction, &QAction::triggered, this, &DBGrid::copyToClipboard);
     connect(m_saveCsvAction, &QAction::triggered, this, &DBGrid::saveAsCsv);
+    m_rowHistoryAction->setObjectName(QStringLiteral("GridRowHistory"));
+    connect(m_rowHistoryAction, &QAction::triggered, this, &DBGrid::showRowHistory);
 }
 
 DBGrid::~DBGrid()
@@ -156,8 +159,37 @@ void DBGrid::contextMenuEvent(QContextMenuEvent *e)
     menu.setObjectName(QStringLiteral("GridMenu"));
     menu.addAction(m_copyAction);
     menu.addAction(m_saveCsvAction);
+    if (rowHistory()) {
+        // A row not posted yet has no history, nor has a query's row.
+        m_rowHistoryAction->setEnabled(ds && !ds->tableName().isEmpty() && !ds->keyField().isEmpty() &&
+                                       ds->currentIndex() >= 0 && ds->state() != DatasetState::Insert);
+        menu.addSeparator();
+        menu.addAction(m_rowHistoryAction);
+    }
     menu.exec(e->globalPos());
     e->accept();
+}
+
+DBGrid::RowHistory &DBGrid::rowHistory()
+{
+    static RowHistory show;
+    return show;
+}
+
+void DBGrid::setRowHistory(RowHistory show)
+{
+    rowHistory() = std::move(show);
+}
+
+void DBGrid::showRowHistory()
+{
+    Dataset *ds = m_link->activeDataset();
+    if (!rowHistory() || !ds || ds->tableName().isEmpty() || ds->keyField().isEmpty() ||
+        ds->currentIndex() < 0 || ds->state() == DatasetState::Insert)
+        return;
+    const QVariant key = ds->value(ds->keyField());
+    if (!key.isNull())
+        rowHistory()(this, ds->tableName(), key);
 }
 
 void DBGrid::copyToClipboard()

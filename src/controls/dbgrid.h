@@ -70,6 +70,14 @@ class DBGrid : public QTableView, public PendingTextSource
     static constexpr int FilterAtOnceRows = 100000;
     QAction *saveCsvAction() const { return m_saveCsvAction; }
 
+    // «История записи»: shows the changes of the current row of a table's
+    // dataset. The program sets what shows them (the journal's window); while
+    // nothing is set the menu has no such item.
+    using RowHistory = std::function<void(QWidget *grid, const QString &table, const QVariant &key)>;
+    static void setRowHistory(RowHistory show);
+    QAction *rowHistoryAction() const { return m_rowHistoryAction; }
+    void showRowHistory();
+
     static constexpr int MaxColumnWidth = 320;
     static constexpr int MeasuredRows = 100;
 
@@ -117,6 +125,8 @@ class DBGrid : public QTableView, public PendingTextSource
     bool m_sizeDue = true;
     QAction *m_copyAction;
     QAction *m_saveCsvAction;
+    QAction *m_rowHistoryAction;
+    static RowHistory &rowHistory();
     SavePathQuestion m_askSavePath;
     QFrame *m_filterBar;
     QLineEdit *m_filterLine;

@@ -355,10 +355,20 @@ QStringList SqliteSchema::differencesFrom(const SqliteSchema &ours) const
 {
     QStringList out;
     QStringList missing, extra;
+    // A copy an older version made has no journal of changes, neither its
+    // table nor its triggers: the program adds it later. Without the table
+    // the triggers could not have been there.
+    const QString journal = QStringLiteral("журнал_изменений");
+    bool journalKept = findByName(tables, journal) != nullptr;
+    for (const Code &c : code)
+        for (const Code &o : ours.code)
+            if (!journalKept && o.type == c.type && nameKey(o.name) == nameKey(c.name) &&
+                nameKey(o.table) != nameKey(journal))
+                journalKept = true; // its triggers are there: the table is missing
     for (const Table &t : ours.tables)
-        if (!findByName(tables, t.name))
+        if (!findByName(tables, t.name) && (journalKept || nameKey(t.name) != nameKey(journal)))
             missing << t.name;
-    if (missing.size() == ours.tables.size())
+    if (!missing.isEmpty() && missing.size() == ours.tables.size() - (journalKept ? 0 : 1))
         return {QStringLiteral("в ней нет таблиц базы toxbase")};
     if (!missing.isEmpty())
         out << QStringLiteral("в ней нет таблиц базы toxbase: %1").arg(missing.join(QStringLiteral(", ")));
@@ -381,6 +391,15 @@ QStringList SqliteSchema::differencesFrom(const SqliteSchema &ours) const
                  i.expressions)
             out << QStringLiteral("индекс %1 в ней построен иначе, чем в базе toxbase").arg(quoted(i.name));
     }
+    if (journalKept)
+        for (const Code &o : ours.code) {
+            bool kept = false;
+            for (const Code &c : code)
+                kept = kept || (o.type == c.type && nameKey(o.name) == nameKey(c.name));
+            if (!kept && o.type == QLatin1String("trigger"))
+                out << QStringLiteral("в ней нет триггера %1 таблицы %2")
+                           .arg(quoted(o.name), quoted(o.table));
+        }
     for (const Code &c : code) {
         const bool trigger = c.type == QLatin1String("trigger");
         const Code *own = nullptr;

@@ -152,6 +152,7 @@ QString HelpWindow::sectionFor(const QString &windowName)
         {QStringLiteral("EpidemicCurveWindow"), QStringLiteral("epidemic-curve")},
         {QStringLiteral("CaseImportWindow"), QStringLiteral("case-import")},
         {QStringLiteral("DataCheckWindow"), QStringLiteral("data-check")},
+        {QStringLiteral("JournalWindow"), QStringLiteral("journal")},
     };
     return sections.value(windowName);
 }

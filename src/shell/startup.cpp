@@ -3,12 +3,15 @@
 #include "caseimportwindow.h"
 #include "datacheckwindow.h"
 #include "datamodule2.h"
+#include "dbgrid.h"
+#include "dbsetup.h"
 #include "epidemiccurvewindow.h"
 #include "errordisplay.h"
 #include "errors.h"
 #include "guard.h"
 #include "guiwaitcursor.h"
 #include "helpwindow.h"
+#include "journalwindow.h"
 #include "readscheduler.h"
 #include "statementhistorywindow.h"
 #include "stockcardwindow.h"
@@ -43,7 +46,47 @@
 #include "windowplacement.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <functional>
+
+namespace
+{
+
+Startup::JournalQuestion &journalQuestion()
+{
+    static Startup::JournalQuestion ask = [](QWidget *parent, const QString &text) {
+        return QMessageBox::question(parent, QStringLiteral("Журнал изменений"), text,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    return ask;
+}
+
+const QString schemaResource = QStringLiteral(":/toxbase/schema.sql");
+
+} // namespace
+
+void Startup::setJournalQuestion(JournalQuestion ask)
+{
+    journalQuestion() = std::move(ask);
+}
+
+void Startup::offerJournal()
+{
+    Guard::run([this] {
+        QSqlDatabase db = m_set.DataModule2->ADOConnection1->database();
+        if (dbsetup::hasJournal(db, schemaResource) || !dbsetup::mayCreateTables(db))
+            return;
+        if (!journalQuestion()(m_set.Form1,
+                               QStringLiteral("В базе данных нет журнала изменений. Добавить его сейчас?")))
+            return;
+        try {
+            dbsetup::upgradeJournal(db, schemaResource);
+        } catch (const std::runtime_error &e) {
+            throw TbError(
+                QStringLiteral("Журнал изменений не добавлен.\n%1").arg(QString::fromUtf8(e.what())));
+        }
+    });
+}
 
 Startup::Startup(Connection::LoginPrompt prompt) : m_prompt(std::move(prompt))
 {
@@ -69,6 +112,7 @@ bool Startup::create()
             return false;
         }
         m_set.Form1->attachDataModule(m_set.DataModule2);
+        offerJournal();
         if (!m_readFailures)
             m_readFailures = QObject::connect(&ReadScheduler::instance(), &ReadScheduler::readFailed,
                                               [](const QString &m) { ErrorDisplay::show(m); });
@@ -109,6 +153,7 @@ bool Startup::create()
             [](TDataModule2 *dm) { return new EpidemicCurveWindow(dm->ADOConnection1); },
             [](TDataModule2 *dm) { return new CaseImportWindow(dm); },
             [this](TDataModule2 *dm) { return new DataCheckWindow(dm, m_set.Form1); },
+            [](TDataModule2 *dm) { return new JournalWindow(dm->ADOConnection1); },
             [](TDataModule2 *) { return new HelpWindow; },
         };
         for (const auto &make : factories) {
@@ -132,6 +177,15 @@ bool Startup::create()
         if (auto *history = qobject_cast<StatementHistoryWindow *>(
                 m_set.window(QStringLiteral("StatementHistoryWindow"))))
             history->setFreeQueryWindow(qobject_cast<TForm3 *>(m_set.window(QStringLiteral("Form3"))));
+        // «История записи» of any grid: a window of its own for each row asked for.
+        Connection *connection = m_set.DataModule2->ADOConnection1;
+        DBGrid::setRowHistory([connection](QWidget *grid, const QString &table, const QVariant &key) {
+            auto *w = new JournalWindow(connection, grid->window());
+            w->setObjectName(QStringLiteral("RowHistoryWindow"));
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->showRow(table, key);
+            WindowSet::showModeless(w);
+        });
     } catch (const TbError &e) {
         ErrorDisplay::show(e.message());
         destroyAll();
@@ -167,6 +221,7 @@ int Startup::run()
 
 void Startup::destroyAll()
 {
+    DBGrid::setRowHistory({});
     const QList<QWidget *> windows = m_set.windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         delete *it;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "connection.h"
 #include "windowset.h"
 
@@ -21,8 +23,16 @@ class Startup
     // Shows the main window and runs the event loop; the exit code is always 0.
     int run();
 
+    // Asked, after login, whether a database without the journal of changes
+    // gets it now; yes: true. Tests answer in place of the message box.
+    using JournalQuestion = std::function<bool(QWidget *parent, const QString &text)>;
+    static void setJournalQuestion(JournalQuestion ask);
+
   private:
     void destroyAll();
+    // Adds the journal to a database that lacks it, if the user agrees and
+    // the login may create it.
+    void offerJournal();
 
     Connection::LoginPrompt m_prompt;
     QMetaObject::Connection m_readFailures;

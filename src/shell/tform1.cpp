@@ -335,6 +335,9 @@ TForm1::TForm1(WindowSet *windows, QWidget *parent) : QMainWindow(parent), m_win
     // The statements the windows ran during this run.
     menuItem(N15, QStringLiteral("NServiceHistory"), QStringLiteral("Журнал запросов"),
              [this] { showWindow(QStringLiteral("StatementHistoryWindow")); });
+    // Every change of the tables' rows, as the database recorded it.
+    menuItem(N15, QStringLiteral("NServiceJournal"), QStringLiteral("Журнал изменений"),
+             [this] { showWindow(QStringLiteral("JournalWindow")); });
     N15->addSeparator();
     // The stock card of the warehouse's current item, and the check of every item's stock.
     menuItem(N15, QStringLiteral("NServiceStockCard"), QStringLiteral("Карточка складского учёта"), [this] {

@@ -128,20 +128,42 @@ QStringList diagnosesShown(Dataset *ds)
     return out;
 }
 
-// Runs a script of statements on a file with SQLite itself; its error or empty.
+// Runs a script of statements on a file with SQLite itself, the extension
+// loaded as by any program that writes into the database (the journal's
+// triggers call it); its error or empty.
 QString sqliteExec(const QString &file, const QString &sql)
 {
     sqlite3 *db = nullptr;
     QString error;
+    char *message = nullptr;
     if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
         error = QStringLiteral("cannot open");
-    char *message = nullptr;
+    else if (sqlite3_enable_load_extension(db, 1) != SQLITE_OK ||
+             sqlite3_load_extension(db, TOXBASE_TBUNICODE_PATH, nullptr, &message) != SQLITE_OK)
+        error = QStringLiteral("cannot load the extension: %1").arg(QString::fromUtf8(message));
     if (error.isEmpty() &&
         sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
         error = QString::fromUtf8(message);
     sqlite3_free(message);
     sqlite3_close(db);
     return error;
+}
+
+// A script that takes the journal out of a file: its triggers, then its table.
+QString journalDropped()
+{
+    QString sql;
+    const QRegularExpression trigger(QStringLiteral("^CREATE TRIGGER (\\S+)"),
+                                     QRegularExpression::MultilineOption);
+    QFile f(QStringLiteral(TOXBASE_SCHEMA_PATH));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString schema = QString::fromUtf8(f.readAll());
+    // PostgreSQL's triggers stand in a comment after SQLite's.
+    const QString sqlite = schema.left(schema.lastIndexOf(QStringLiteral("\n/* begin postgresql")));
+    for (auto it = trigger.globalMatch(sqlite); it.hasNext();)
+        sql += QStringLiteral("DROP TRIGGER %1; ").arg(it.next().captured(1));
+    return sql + QStringLiteral("DROP TABLE журнал_изменений;");
 }
 
 QString schemaText()
@@ -591,8 +613,12 @@ class TestBackup : public QObject
                                 << "лишнее представление «все»";
         QTest::newRow("another column") << "ALTER TABLE T ADD COLUMN заметка TEXT;" << QStringList()
                                         << "в таблице «T» лишний столбец «заметка»";
-        QTest::newRow("a column less") << "ALTER TABLE акты DROP COLUMN примечание;" << QStringList()
-                                       << "в таблице «акты» нет столбца «примечание»";
+        // SQLite drops no column a trigger names.
+        QTest::newRow("a column less")
+            << "DROP TRIGGER jr_акты_insert; DROP TRIGGER jr_акты_update_примечание; "
+               "DROP TRIGGER jr_акты_delete; "
+               "ALTER TABLE акты DROP COLUMN примечание;"
+            << QStringList() << "в таблице «акты» нет столбца «примечание»";
         QTest::newRow("a table more")
             << "CREATE TABLE заметки (id INTEGER);" << QStringList() << "лишняя таблица «заметки»";
         QTest::newRow("an index more")
@@ -624,6 +650,16 @@ class TestBackup : public QObject
             << QString();
         QTest::newRow("older: no date's index")
             << "DROP INDEX t_data_otravleniya;" << QStringList() << QString();
+        // Made before the journal: it is added to the restored file later.
+        QTest::newRow("older: no journal") << journalDropped() << QStringList() << QString();
+        QTest::newRow("the journal's trigger changed")
+            << "DROP TRIGGER jr_T_update_часть; "
+               "CREATE TRIGGER jr_T_update_часть AFTER UPDATE ON T BEGIN SELECT 1; END;"
+            << QStringList() << "триггер «jr_T_update_часть» в ней иной";
+        QTest::newRow("the journal's table dropped") << "DROP TABLE журнал_изменений;" << QStringList()
+                                                     << "в ней нет таблиц базы toxbase: журнал_изменений";
+        QTest::newRow("a journal's trigger dropped")
+            << "DROP TRIGGER jr_guard_delete;" << QStringList() << "нет триггера «jr_guard_delete»";
     }
     void restoreTakesOnlyOurSchema()
     {

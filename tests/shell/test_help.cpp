@@ -98,6 +98,7 @@ const WindowSection Sections[] = {
     {"epidemic curve", "EpidemicCurveWindow", "epidemic-curve"},
     {"case import", "CaseImportWindow", "case-import"},
     {"data check", "DataCheckWindow", "data-check"},
+    {"journal of changes", "JournalWindow", "journal"},
 };
 } // namespace
 

@@ -809,6 +809,7 @@ class TestShell : public QObject
                 "EpidemicCurveWindow",
                 "CaseImportWindow",
                 "DataCheckWindow",
+                "JournalWindow",
                 "HelpWindow"};
     }
 
