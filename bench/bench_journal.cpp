@@ -68,7 +68,11 @@ int main(int argc, char **argv)
     TDataModule2 dm([](QString &, QString &) { return true; },
                     [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     Dataset *ds = dm.ADOTable1;
-    ds->readAll();
+    // Every result read to its end, as the program has them a few seconds
+    // after its start: a reader still open would hold SQLite's WAL from
+    // being checkpointed, and every post would grow slower.
+    for (Dataset *d : dm.datasets())
+        d->readAll();
     QSqlDatabase conn = dm.ADOConnection1->database();
 
     int serial = 0;
