@@ -73,16 +73,9 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
         m_masterSeenOpen = true;
     m_viewStale = m_stream && link >= 0 && !filtered && master && !master->isActive() && !m_masterSeenOpen;
     if (m_stream && link >= 0 && !filtered && !m_viewStale) {
-        const bool quiet = m_quietAppends;
-        m_quietAppends = true;
+        const QuietAppends quiet(m_quietAppends);
         m_filtered = filtered;
-        try {
-            readAll();
-        } catch (...) {
-            m_quietAppends = quiet;
-            throw;
-        }
-        m_quietAppends = quiet;
+        readAll();
     }
 
     const int keepRow = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : -1;
@@ -126,17 +119,8 @@ void Dataset::applyFilter(bool resetPosition, bool firstWhenGone)
     arrangeView();
     if (m_stream && viewTakesAppends()) {
         // A screenful before it is shown, read now if it is not yet.
-        const bool quiet = m_quietAppends;
-        m_quietAppends = true;
-        try {
-            needRows(ReadScheduler::firstRows());
-        } catch (...) {
-            m_quietAppends = quiet;
-            throw;
-        }
-        m_quietAppends = quiet;
-        if (!isActive())
-            return;
+        const QuietAppends quiet(m_quietAppends);
+        needRows(ReadScheduler::firstRows());
     }
 
     const int prev = m_cur;

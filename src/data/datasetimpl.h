@@ -16,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <QString>
 #include <QVariant>
@@ -53,6 +54,21 @@ inline bool lessValue(const QVariant &a, const QVariant &b)
         return x < y;
     return a.toString() < b.toString();
 }
+
+// Rows read while the view is being built again join it untold (the rebuild
+// tells of them), however the reading ends.
+class QuietAppends
+{
+  public:
+    explicit QuietAppends(bool &flag) : m_flag(flag), m_was(std::exchange(flag, true)) {}
+    ~QuietAppends() { m_flag = m_was; }
+    QuietAppends(const QuietAppends &) = delete;
+    QuietAppends &operator=(const QuietAppends &) = delete;
+
+  private:
+    bool &m_flag;
+    bool m_was;
+};
 
 // The open datasets, for one opening to find another holding the same rows.
 std::vector<Dataset *> &openDatasets();

@@ -312,15 +312,11 @@ void Dataset::readAll()
     const int before = int(m_view.size());
     const int prev = m_cur;
     m_appendedInside = false;
-    m_quietAppends = true;
-    try {
+    {
+        const QuietAppends quiet(m_quietAppends);
         while (m_stream)
             readMore(true);
-    } catch (...) {
-        m_quietAppends = false;
-        throw;
     }
-    m_quietAppends = false;
     if (!appends) {
         applyFilter(false);
         return;
