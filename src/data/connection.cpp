@@ -205,7 +205,7 @@ std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QS
         QSqlDatabase db = QSqlDatabase::contains(name)
                               ? QSqlDatabase::database(name, false)
                               : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(dataSourceName() + m_driverOptions + m_dialect->readerOptions());
+        db.setDatabaseName(readerDataSource());
         const bool ok = db.open(connectionValue(user, false), connectionValue(password, true));
         db.setPassword(QString());
         bool ready = ok;
@@ -228,10 +228,14 @@ std::shared_ptr<ReaderSlot> Connection::openReader(const QString &user, const QS
     return std::make_shared<ReaderSlot>(name, m_dialect->readersShareConnection());
 }
 
+QString Connection::readerDataSource() const
+{
+    return dataSourceName() + m_driverOptions + (m_dialect ? m_dialect->readerOptions() : QString());
+}
+
 QString Connection::readerConnectionString() const
 {
-    return QStringLiteral("DSN=") + dataSourceName() + m_driverOptions +
-           (m_dialect ? m_dialect->readerOptions() : QString());
+    return QStringLiteral("DSN=") + readerDataSource();
 }
 
 ReaderLease Connection::reader()

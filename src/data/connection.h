@@ -169,6 +169,8 @@ class Connection : public QObject
   private:
     void checkTextFolding(QSqlDatabase &db, const OdbcEntry &entry);
     std::shared_ptr<ReaderSlot> openReader(const QString &user, const QString &password);
+    // The data source and driver options readers are opened with.
+    QString readerDataSource() const;
     void watchChanges(const OdbcEntry &entry, const QString &user, const QString &password);
 
     QString m_connectionString;
