@@ -290,6 +290,7 @@ class Dataset : public QObject
     std::vector<int> *groupOfRow(int row);
     void ungroupRow(int row);
     void groupRow(int row);
+    void placeInGroup(std::vector<int> &group, int row);
     void onMasterChanged();
     QVariant heldValue(int row, int field) const;
     friend class RowSharing;

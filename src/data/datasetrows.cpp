@@ -147,18 +147,22 @@ void Dataset::ungroupRow(int row)
 
 void Dataset::groupRow(int row)
 {
-    if (std::vector<int> *g = groupOfRow(row)) {
-        // In held order, rows inserted while others were unread after them all.
-        const qint64 rank = heldRank(row);
-        if (g->empty() || heldRank(g->back()) < rank) {
-            g->push_back(row); // most often: a row read or inserted last
-            return;
-        }
-        const auto it =
-            std::lower_bound(g->begin(), g->end(), rank, [this](int r, qint64 k) { return heldRank(r) < k; });
-        if (it == g->end() || *it != row)
-            g->insert(it, row);
+    if (std::vector<int> *g = groupOfRow(row))
+        placeInGroup(*g, row);
+}
+
+void Dataset::placeInGroup(std::vector<int> &g, int row)
+{
+    // In held order, rows inserted while others were unread after them all.
+    const qint64 rank = heldRank(row);
+    if (g.empty() || heldRank(g.back()) < rank) {
+        g.push_back(row); // most often: a row read or inserted last
+        return;
     }
+    const auto it =
+        std::lower_bound(g.begin(), g.end(), rank, [this](int r, qint64 k) { return heldRank(r) < k; });
+    if (it == g.end() || *it != row)
+        g.insert(it, row);
 }
 
 void Dataset::setRow(int row, QByteArray bytes)

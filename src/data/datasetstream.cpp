@@ -205,26 +205,30 @@ int Dataset::appendRead(std::vector<QByteArray> &rows)
         }
     }
 
+    // Each row's link value, read once, puts it in its group and tells
+    // whether the master's current row shows it.
     const int link = m_detailField.isEmpty() ? -1 : fieldIndex(m_detailField);
-    if (m_groups.valid && link >= 0)
-        for (int r = firstHeld; r < n; ++r)
-            groupRow(r);
-
-    if (!viewTakesAppends())
-        return 0; // the view is built again from every row once all are read
-    const int before = int(m_view.size());
+    const bool grouping = m_groups.valid && link >= 0;
+    const bool takes = viewTakesAppends(); // else the view is built again once all are read
+    const bool matching = takes && link >= 0 && !m_filterValue.isNull();
     std::vector<int> shownNow;
-    if (link >= 0) {
-        if (!m_filterValue.isNull()) {
-            const FieldKind k = m_fields[link].kind;
-            for (int r = firstHeld; r < n; ++r)
-                if (sameValue(rowcodec::decode(m_rows[r], link, fieldCount(), k), m_filterValue))
-                    shownNow.push_back(r);
+    if (grouping || matching) {
+        const FieldKind k = m_fields[link].kind;
+        for (int r = firstHeld; r < n; ++r) {
+            const QVariant v = rowcodec::decode(m_rows[r], link, fieldCount(), k);
+            if (grouping && !m_rows[r].isEmpty())
+                if (std::vector<int> *g = linkGroup(v))
+                    placeInGroup(*g, r);
+            if (matching && sameValue(v, m_filterValue))
+                shownNow.push_back(r);
         }
-    } else {
+    }
+    if (!takes)
+        return 0;
+    const int before = int(m_view.size());
+    if (link < 0)
         for (int r = firstHeld; r < n; ++r)
             shownNow.push_back(r);
-    }
     const int added = int(shownNow.size());
     if (added == 0)
         return 0;
