@@ -687,6 +687,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ensureUtf8Ctype();
     useDeskLocale();
+    // A register made before the journal is measured as it is: the desk's
+    // question whether to add it would stand every start-up still.
+    Startup::setJournalQuestion([](QWidget *, const QString &) { return false; });
 
     QCommandLineParser args;
     addRegisterArguments(args);
