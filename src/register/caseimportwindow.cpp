@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -126,8 +128,15 @@ CaseImportWindow::CaseImportWindow(TDataModule2 *dm, QWidget *parent) : QWidget(
 
 void CaseImportWindow::OpenButtonClick()
 {
-    const QString path = m_askFileName(this, QStringLiteral("Импорт случаев"),
-                                       m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath(),
+    // The first file is looked for where the user keeps documents, as in the
+    // program's other file windows, not in whatever folder it was started
+    // from; the next one where the last one was.
+    QString folder = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    if (folder.isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }
+    const QString path = m_askFileName(this, QStringLiteral("Импорт случаев"), folder,
                                        QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"), false);
     if (!path.isEmpty())
         openFile(path);

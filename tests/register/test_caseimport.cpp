@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -376,6 +378,29 @@ class TestCaseImport : public QObject
     // The window: the file chosen, a field box per column, refused cells
     // listed, «Загрузить» cancelled stores nothing, then stores and the
     // register shows the new cases.
+    void asksInDocumentsThenWhereTheLastFileWas()
+    {
+        // A home with a Documents folder, whose name has Cyrillic in it; the
+        // program was started elsewhere.
+        const QByteArray oldHome = qgetenv("HOME");
+        const QString home = m_dir->filePath(QStringLiteral("дом"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+        qputenv("HOME", home.toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        QStringList asked;
+        const QString path = write("Случаи за май.csv", "ФИО_больного;дата_отравления\r\nПервый;01.01.2006\r\n");
+        CaseImportWindow w(m_fx->dm());
+        w.setFileNameQuestion([&](QWidget *, const QString &, const QString &folder, const QString &, bool) {
+            asked << folder;
+            return path;
+        });
+        QTest::mouseClick(w.OpenButton, Qt::LeftButton);
+        QTest::mouseClick(w.OpenButton, Qt::LeftButton);
+        QCOMPARE(asked, QStringList({QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                     QFileInfo(path).absolutePath()}));
+        QVERIFY(asked.first().startsWith(home));
+        QCOMPARE(w.import().acceptedCount(), 1);
+    }
     void windowLoadsAfterCancel()
     {
         const QString path = write("w.csv", "ФИО_больного;Код_болезни;дата_отравления;ненужное\r\n"
