@@ -184,6 +184,7 @@ bool Startup::create()
             w->setObjectName(QStringLiteral("RowHistoryWindow"));
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->showRow(table, key);
+            WindowPlacement::manage(w, WindowPlacement::Place::Cascaded);
             WindowSet::showModeless(w);
         });
     } catch (const TbError &e) {

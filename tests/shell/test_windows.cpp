@@ -2,6 +2,8 @@
 // the real windows from start-up, opened the user's way, on a screen of the
 // size CTest gives (TOXBASE_TEST_SCREEN; the offscreen platform is given a
 // screen of that size through its configuration file).
+#include "datasource.h"
+#include "dataset.h"
 #include "dbgrid.h"
 #include "previewwatch.h"
 #include "queryrunner.h"
@@ -270,6 +272,32 @@ class TestWindows : public QObject
             QVERIFY2(frame.top() >= menuBottom(),
                      qPrintable(describe(frame) + QStringLiteral(" covers the menu")));
         }
+    }
+
+    // «История записи» of a grid: each row's window comes a step down from
+    // the last one, under the menu, never in the screen's corner.
+    void rowHistoryOpensUnderTheMenu()
+    {
+        QList<QWidget *> shown;
+        for (int row : {0, 1}) {
+            form1()->DBGrid1->dataSource()->dataset()->moveTo(row);
+            form1()->DBGrid1->showRowHistory();
+            QWidget *w = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("RowHistoryWindow") && top->isVisible() &&
+                    !shown.contains(top))
+                    w = top;
+            QVERIFY(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            settle();
+            checkOnScreen(w);
+            QVERIFY2(w->frameGeometry().top() >= menuBottom(),
+                     qPrintable(describe(w->frameGeometry()) + QStringLiteral(" covers the menu")));
+            shown << w;
+        }
+        QVERIFY(shown[1]->frameGeometry().topLeft() != shown[0]->frameGeometry().topLeft());
+        for (QWidget *w : shown)
+            w->close();
     }
 
     void keepsItsPlaceWhenShownAgain()
