@@ -1,6 +1,7 @@
 // Screenshots of the main window on the demo database: for the README, and
-// with the notice of a case entered twice, and with the «Сервис» menu open;
-// the login dialog as the first start shows it, and the user guide's window.
+// with the notice of a case entered twice, with the «Сервис» menu open, and
+// with the notice of cases another program changed; the login dialog as the
+// first start shows it, and the user guide's window.
 // Run by scripts/screenshots under a virtual X server.
 #include "connection.h"
 #include "datamodule2.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -117,5 +119,30 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     if (!save(help, "help.png"))
         return 1;
+    help->close();
+
+    // Another desk corrects two cases, one after the other: the notice over
+    // the register, with «Обновить».
+    f->DuplicateCloseButton->click();
+    cases->first();
+    f->activateWindow();
+    db.exec(QStringLiteral("UPDATE T SET обстоятельства_отравления = 'уточнено' "
+                           "WHERE Код_записи = (SELECT MIN(Код_записи) FROM T)"));
+    if (!QTest::qWaitFor([f] { return f->ChangesNotice->isVisible(); }, 10000)) {
+        std::fprintf(stderr, "no notice of other desks' changes\n");
+        return 1;
+    }
+    db.exec(QStringLiteral("UPDATE T SET обстоятельства_отравления = 'уточнено' "
+                           "WHERE Код_записи = (SELECT MAX(Код_записи) FROM T)"));
+    if (!QTest::qWaitFor([f] { return f->ChangesLabel->text().endsWith(u'2'); }, 10000))
+        return 1;
+    QTest::qWait(300);
+    const QString changes = QDir(out).filePath(QStringLiteral("changes-notice.png"));
+    // The notice and the register under it.
+    if (!f->grab(QRect(0, 0, f->width(), f->height() / 2)).save(changes)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(changes));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(changes));
     return 0;
 }
