@@ -6,6 +6,7 @@
 #include "datamodule2.h"
 #include "dataset.h"
 #include "failurelog.h"
+#include "deskstart.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
@@ -24,7 +25,6 @@ class TestDataCheck : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<Startup> m_startup;
     QStringList m_failures;
-    QString m_user, m_password;
 
     TForm1 *form() { return m_startup->windows().Form1; }
     TDataModule2 *dm() { return m_startup->windows().DataModule2; }
@@ -134,14 +134,8 @@ class TestDataCheck : public QObject
         store(42, "1", "Иванов Пётр", text, "2024-03-10 00:00:00", "2024-03-10 00:00:00",
               "2024-03-11 00:00:00");
         m_db->advanceKeys();
-        m_password = TestDb::generatePassword();
-        m_user = m_db->createRole(QStringLiteral("desk"), m_password);
-        m_startup = std::make_unique<Startup>([this](QString &user, QString &password) {
-            user = m_user;
-            password = m_password;
-            return true;
-        });
-        QVERIFY(m_startup->create());
+        m_startup = startDesk(*m_db);
+        QVERIFY(m_startup);
         form()->show();
         QCoreApplication::processEvents();
         QVERIFY(window());

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dbgrid.h"
 #include "failurelog.h"
+#include "deskstart.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
@@ -20,7 +21,6 @@ class TestDuplicates : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<Startup> m_startup;
     QStringList m_failures;
-    QString m_user, m_password;
 
     TForm1 *form() { return m_startup->windows().Form1; }
     TDataModule2 *dm() { return m_startup->windows().DataModule2; }
@@ -71,14 +71,8 @@ class TestDuplicates : public QObject
                    "VALUES (12, 2, 'Петров Пётр', '2024-03-10 00:00:00')");
         m_db->advanceKeys();
         // The desk's own account: on PostgreSQL a role with the desk's rights.
-        m_password = TestDb::generatePassword();
-        m_user = m_db->createRole(QStringLiteral("desk"), m_password);
-        m_startup = std::make_unique<Startup>([this](QString &user, QString &password) {
-            user = m_user;
-            password = m_password;
-            return true;
-        });
-        QVERIFY(m_startup->create());
+        m_startup = startDesk(*m_db);
+        QVERIFY(m_startup);
         form()->show();
         QCoreApplication::processEvents();
         QVERIFY(!noticeShown());

@@ -5,6 +5,7 @@
 #include "datamodule2.h"
 #include "dataset.h"
 #include "failurelog.h"
+#include "deskstart.h"
 #include "startup.h"
 #include "testdb.h"
 #include "tform1.h"
@@ -21,7 +22,6 @@ class TestOtherDesks : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<Startup> m_startup;
     QStringList m_failures;
-    QString m_user, m_password;
 
     TForm1 *form() { return m_startup->windows().Form1; }
     TDataModule2 *dm() { return m_startup->windows().DataModule2; }
@@ -89,14 +89,8 @@ class TestOtherDesks : public QObject
         m_db->advanceKeys();
         // The desk's own account: on PostgreSQL a role with the desk's rights,
         // which the listening connection logs in with as well.
-        m_password = TestDb::generatePassword();
-        m_user = m_db->createRole(QStringLiteral("desk"), m_password);
-        m_startup = std::make_unique<Startup>([this](QString &user, QString &password) {
-            user = m_user;
-            password = m_password;
-            return true;
-        });
-        QVERIFY(m_startup->create());
+        m_startup = startDesk(*m_db);
+        QVERIFY(m_startup);
         form()->show();
         QCoreApplication::processEvents();
         QVERIFY2(watch()->isWatching(), qPrintable(watch()->lastError()));
