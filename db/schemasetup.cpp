@@ -156,13 +156,9 @@ QString foldedName(const QString &name)
 // The folded names of the tables and indexes (one namespace on both servers)
 // where the script's bare names would create them: SQLite's main database,
 // PostgreSQL's current schema.
-QSet<QString> existingNames(QSqlDatabase &db)
+// The folded names a catalogue query gives in its first column.
+QSet<QString> foldedNames(QSqlDatabase &db, const QString &sql)
 {
-    const QString sql =
-        flavourOf(db) == Flavour::PostgreSQL
-            ? QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = current_schema()")
-            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -171,6 +167,16 @@ QSet<QString> existingNames(QSqlDatabase &db)
     while (q.next())
         names.insert(foldedName(q.value(0).toString()));
     return names;
+}
+
+QSet<QString> existingNames(QSqlDatabase &db)
+{
+    return foldedNames(
+        db,
+        flavourOf(db) == Flavour::PostgreSQL
+            ? QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"));
 }
 
 } // namespace
@@ -205,20 +211,12 @@ const QRegularExpression &createsFunction()
 // would create them.
 QSet<QString> existingTriggers(QSqlDatabase &db)
 {
-    const QString sql =
-        flavourOf(db) == Flavour::PostgreSQL
-            ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = current_schema() AND NOT t.tgisinternal")
-            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        fail(q.lastError(), sql);
-    QSet<QString> names;
-    while (q.next())
-        names.insert(foldedName(q.value(0).toString()));
-    return names;
+    return foldedNames(
+        db, flavourOf(db) == Flavour::PostgreSQL
+                ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                 "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND NOT t.tgisinternal")
+                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
 }
 
 bool journalComplete(const QStringList &statements, const QSet<QString> &tables,
