@@ -419,6 +419,8 @@ class TestCaseImport : public QObject
         QCOMPARE(w.RefusedList->topLevelItem(0)->text(0), QStringLiteral("3"));
         QCOMPARE(w.RefusedList->topLevelItem(0)->text(1), QStringLiteral("2 (Код_болезни)"));
         QVERIFY(w.CountLabel->text().contains(QStringLiteral("будут загружены: 2")));
+        const QString noDiagnosis = QStringLiteral("Ни один столбец не загружается в поле Код_болезни");
+        QVERIFY(!w.CountLabel->text().contains(noDiagnosis));
         // The preview tells the refused row, and the refused cell why.
         QCOMPARE(w.Preview->item(1, 1)->text(), QStringLiteral("не загружается"));
         QCOMPARE(w.Preview->item(1, 3)->text(), QStringLiteral("неизвестно"));
@@ -431,10 +433,13 @@ class TestCaseImport : public QObject
         emit w.FieldBoxes[1]->activated(w.FieldBoxes[1]->currentIndex());
         QCOMPARE(w.RefusedList->topLevelItemCount(), 0);
         QCOMPARE(w.import().acceptedCount(), 3);
+        // The cases would then be shown under no diagnosis: the window says so.
+        QVERIFY(w.CountLabel->text().contains(noDiagnosis));
         // And back.
         w.FieldBoxes[1]->setCurrentIndex(w.FieldBoxes[1]->findText(QStringLiteral("Код_болезни")));
         emit w.FieldBoxes[1]->activated(w.FieldBoxes[1]->currentIndex());
         QCOMPARE(w.import().acceptedCount(), 2);
+        QVERIFY(!w.CountLabel->text().contains(noDiagnosis));
 
         const int before = storedCount();
         // «Отмена» of the progress dialog, pressed as soon as it shows.
