@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -252,7 +253,9 @@ class Dataset : public QObject
     void readRows(class QSqlQuery &q, class RowSharing &sharing);
     // For each field, the column of that name among `names`, or -1.
     std::vector<int> columnsByName(const QStringList &names) const;
-    void detectKey();
+    // From the table's primary key, as the catalogue gives it (looked up
+    // when `pk` is null).
+    void detectKey(const QSqlIndex *pk = nullptr);
     void setState(DatasetState s);
     void setCurrent(int index, bool bof, bool eof);
     bool beginMove();
@@ -334,6 +337,9 @@ class Dataset : public QObject
     QString m_table; // table datasets, and the one table of an updatable query
     QStringList m_sql;
     QString m_keyField;
+    // A table dataset's rows come ordered by this field, its key: what SQLite
+    // gives anyway, and PostgreSQL would not once rows were changed.
+    QString m_tableOrder;
     int m_keyIndex = -1;
 
     StoreHook *m_storeHook = nullptr;

@@ -26,7 +26,10 @@ QString Dataset::statement() const
 {
     if (m_kind == Kind::Query)
         return sqlText();
-    return QStringLiteral("SELECT * FROM ") + m_table;
+    if (m_tableOrder.isEmpty())
+        return QStringLiteral("SELECT * FROM ") + m_table;
+    return QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+        .arg(m_table, m_connection->dialect().quoteIdentifier(m_tableOrder));
 }
 
 void Dataset::throwDb(const QSqlQuery &q, const QString &sql) const
@@ -51,6 +54,11 @@ void Dataset::open()
     m_connection->ensureOpen();
     const WaitCursor wait;
 
+    QSqlIndex pk;
+    if (m_kind == Kind::Table) {
+        pk = m_connection->database().primaryIndex(m_table);
+        m_tableOrder = pk.count() == 1 ? cleanName(pk.fieldName(0)) : QString();
+    }
     const QString sql = statement();
     const QString fault = m_connection->dialect().statementTextFault(sql);
     if (!fault.isEmpty())
@@ -126,7 +134,7 @@ void Dataset::open()
         q.finish();
     }
     m_readCount = qint64(m_rows.size());
-    detectKey();
+    detectKey(m_kind == Kind::Table ? &pk : nullptr);
     openDatasets().push_back(this);
     m_stream = std::move(stream);
     if (m_stream)
@@ -175,14 +183,14 @@ QString Dataset::sourceTable() const
     return {};
 }
 
-void Dataset::detectKey()
+void Dataset::detectKey(const QSqlIndex *known)
 {
     m_keyField.clear();
     m_keyIndex = -1;
     const QString table = sourceTable();
     if (table.isEmpty())
         return;
-    const QSqlIndex pk = m_connection->database().primaryIndex(table);
+    const QSqlIndex pk = known ? *known : m_connection->database().primaryIndex(table);
     if (pk.count() != 1)
         return;
     const int idx = fieldIndex(cleanName(pk.fieldName(0)));

@@ -666,6 +666,26 @@ class TestDataset : public QObject
         QCOMPARE(ds->recordCount(), 4);
     }
 
+    // A table's rows come in the order of their key on both databases, also
+    // after other programs changed them: PostgreSQL keeps a changed row at
+    // the end of its table, and a register reread would move the case there.
+    void tableRowsComeInKeyOrder()
+    {
+        fillSmall();
+        m_db->exec("UPDATE T SET ФИО_больного='Петров (исправлено)' WHERE Код_записи=10");
+        m_db->exec("UPDATE T SET часть='в/ч 1' WHERE Код_записи=11");
+        auto ds = table("ADOTable1", "T");
+        ds->open();
+        QList<int> keys;
+        for (ds->first(); !ds->eof(); ds->next())
+            keys << ds->value("Код_записи").toInt();
+        QCOMPARE(keys, QList<int>({10, 11, 12}));
+        m_db->exec("UPDATE T SET часть='в/ч 2' WHERE Код_записи=10");
+        ds->close();
+        ds->open();
+        QCOMPARE(ds->value("Код_записи").toInt(), 10);
+    }
+
     void conflictingPostRefused()
     {
         fillSmall();
