@@ -44,22 +44,27 @@ QString blank(const QString &column)
     return QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(column);
 }
 
-// A patient's name as the database groups it: lower case, no blanks, and
-// the letters that fold to others in full folding replaced, so that names
-// one in DuplicateCase::comparableName() fall in one group here; the names
-// are then compared in full below.
+// A patient's name as the database groups it: lower case, its blanks as
+// QString::simplified() leaves them (one between words, none at the ends),
+// and the letters that fold to others in full folding replaced, so that
+// names one in DuplicateCase::comparableName() fall in one group here. The
+// group must be no wider than the rule: each case is compared with the one
+// before it in its group only. The names are then compared in full below.
 QString groupedName(const QString &column)
 {
     QString e = QStringLiteral("lower(%1)").arg(column);
     const std::pair<const char16_t *, const char16_t *> replaced[] = {
-        {u" ", u""},   {u"\t", u""},   {u"\n", u""},   {u"\r", u""},  {u"\u00a0", u""},
-        {u"ß", u"ss"}, {u"ς", u"σ"},   {u"ſ", u"s"},   {u"ﬁ", u"fi"}, {u"ﬂ", u"fl"},
-        {u"ﬀ", u"ff"}, {u"ﬃ", u"ffi"}, {u"ﬄ", u"ffl"},
+        {u"\t", u" "},  {u"\n", u" "},  {u"\r", u" "},  {u"\v", u" "},  {u"\f", u" "},
+        {u"\u00a0", u" "}, {u"ß", u"ss"}, {u"ς", u"σ"},   {u"ſ", u"s"},   {u"ﬁ", u"fi"},
+        {u"ﬂ", u"fl"},   {u"ﬀ", u"ff"},  {u"ﬃ", u"ffi"}, {u"ﬄ", u"ffl"},
     };
     for (const auto &[from, to] : replaced)
         e = QStringLiteral("replace(%1, '%2', '%3')")
                 .arg(e, QString::fromUtf16(from), QString::fromUtf16(to));
-    return e;
+    // Each pass halves a run of blanks: six take one of up to 64 to one.
+    for (int pass = 0; pass < 6; ++pass)
+        e = QStringLiteral("replace(%1, '  ', ' ')").arg(e);
+    return QStringLiteral("trim(%1)").arg(e);
 }
 
 using Select = std::function<QSqlQuery(const QString &sql, const QVariantList &binds)>;
@@ -71,8 +76,10 @@ struct Part {
     int parts = 1;
     QString of(const QString &expression) const
     {
+        // Both databases keep the sign in %: a negative key (Access's random
+        // AutoNumber gives them) would fall in no part.
         return parts == 1 ? QStringLiteral("1 = 1")
-                          : QStringLiteral("(%1) % %2 = %3").arg(expression).arg(parts).arg(index);
+                          : QStringLiteral("abs(%1) % %2 = %3").arg(expression).arg(parts).arg(index);
     }
 };
 
@@ -229,7 +236,7 @@ void addRepeats(QSqlQuery &q, std::vector<DataCheckFinding> &out)
 }
 } // namespace
 
-std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate &today)
+std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate &today, int asked)
 {
     const SqlDialect &d = connection->dialect();
     // The work in parts, each read on a reader of its own in a thread of its
@@ -240,9 +247,9 @@ std::vector<DataCheckFinding> DataCheck::run(Connection *connection, const QDate
     // alone goes aside. A part whose reader fails, or that finds none, is
     // read on the main connection after the others, which tells the desk
     // what is wrong.
-    const int parts = d.name() == QStringLiteral("SQLite")
-                          ? int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
-                          : 1;
+    const int parts = asked > 0                          ? asked
+                      : d.name() == QStringLiteral("SQLite") ? int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
+                                                             : 1;
     struct Task {
         std::function<void(const Select &, std::vector<DataCheckFinding> &)> work;
         std::vector<DataCheckFinding> found;

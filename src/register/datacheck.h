@@ -37,6 +37,8 @@ namespace DataCheck
 {
 // Every finding of the register, one per case and reason, in the order of
 // the cases' keys; `today` decides what lies in the future. A few statements
-// that the database answers whole; throws DatabaseError.
-std::vector<DataCheckFinding> run(Connection *connection, const QDate &today);
+// that the database answers whole; throws DatabaseError. The work is cut
+// into `parts` read side by side, or as many as suit the database and the
+// machine when 0.
+std::vector<DataCheckFinding> run(Connection *connection, const QDate &today, int parts = 0);
 } // namespace DataCheck

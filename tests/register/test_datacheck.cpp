@@ -237,6 +237,52 @@ class TestDataCheck : public QObject
         QCOMPARE(gridRowOf(50) >= 0, same);
     }
 
+    // Three cases of one diagnosis: the first and last are repeats of each
+    // other by the rule, the middle one's name is another one.
+    void repeatsAcrossAnotherName()
+    {
+        const QString text = QStringLiteral("Отравление");
+        store(60, "2", "Смирнов Ян", text, "2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-02 00:00:00");
+        store(61, "2", "СмирновЯн", text, "2024-06-02 00:00:00", "2024-06-02 00:00:00", "2024-06-03 00:00:00");
+        store(62, "2", "смирнов  ян", text, "2024-06-03 00:00:00", "2024-06-03 00:00:00", "2024-06-04 00:00:00");
+        runCheckFromMenu();
+        const QStringList all = listed();
+        QVERIFY2(all.contains(QStringLiteral("60: Возможный повтор случая с кодом записи 62")), qPrintable(all.join(u'\n')));
+        QVERIFY(all.contains(QStringLiteral("62: Возможный повтор случая с кодом записи 60")));
+        QVERIFY(!all.join(u'\n').contains(QStringLiteral("61: Возможный повтор")));
+    }
+
+    // The check cut into parts finds what it finds whole, negative keys and
+    // diagnoses too (Access's random AutoNumber gives them).
+    void partsFindWhatTheWholeFinds_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("2 parts") << 2;
+        QTest::newRow("3 parts") << 3;
+        QTest::newRow("4 parts") << 4;
+    }
+    void partsFindWhatTheWholeFinds()
+    {
+        QFETCH(int, parts);
+        const QString text = QStringLiteral("Отравление");
+        store(-5, "1", "", text, "2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-02 00:00:00");
+        store(-7, "-3", "Орлов Олег", text, "2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-02 00:00:00");
+        store(-8, "-3", "Орлов Олег", text, "2024-06-02 00:00:00", "2024-06-02 00:00:00", "2024-06-03 00:00:00");
+        const auto described = [](const std::vector<DataCheckFinding> &found) {
+            QStringList out;
+            for (const DataCheckFinding &f : found)
+                out << QStringLiteral("%1: %2").arg(f.key).arg(f.reason);
+            out.sort();
+            return out;
+        };
+        Connection *conn = dm()->ADOConnection1;
+        const QStringList whole = described(DataCheck::run(conn, QDate(2025, 1, 1), 1));
+        QVERIFY(whole.contains(QStringLiteral("-5: Не указаны фамилия, имя, отчество")));
+        QVERIFY(whole.contains(QStringLiteral("-7: Возможный повтор случая с кодом записи -8")));
+        QVERIFY(whole.contains(QStringLiteral("-8: Возможный повтор случая с кодом записи -7")));
+        QCOMPARE(described(DataCheck::run(conn, QDate(2025, 1, 1), parts)), whole);
+    }
+
     // «Показать» moves the diagnosis list to the case's diagnosis, then the
     // register to the case, from wherever they stood.
     void showMovesTheRegister_data()
