@@ -300,8 +300,14 @@ void CaseImportWindow::LoadButtonClick()
     QProgressDialog progress(QStringLiteral("Загрузка случаев…"), QStringLiteral("Отмена"), 0, total, this);
     progress.setObjectName(QStringLiteral("ImportProgress"));
     progress.setWindowTitle(QStringLiteral("Импорт случаев"));
-    progress.setWindowModality(Qt::WindowModal);
+    // The rows go in one transaction on the desk's connection, which every
+    // window writes through: none may act until it ends, or its post would
+    // be rolled back with the import, or commit it half done.
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
+    // Shown before the transaction begins, so that the other windows are
+    // shut out from its first row.
+    progress.show();
     const auto keepGoing = [&](int stored) {
         if (m_progressAnswer)
             return m_progressAnswer(stored);

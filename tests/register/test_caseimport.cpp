@@ -442,16 +442,29 @@ class TestCaseImport : public QObject
         QVERIFY(!w.CountLabel->text().contains(noDiagnosis));
 
         const int before = storedCount();
-        // «Отмена» of the progress dialog, pressed as soon as it shows.
+        // Another window of the desk, which would write through the same
+        // connection, into the import's open transaction.
+        QPushButton other(QStringLiteral("Записать"));
+        int otherClicks = 0;
+        connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        // «Отмена» of the progress dialog, pressed as soon as it shows; the
+        // other window takes no click meanwhile (clicked as the window
+        // system delivers it, which a modal window blocks).
         bool cancelled = false;
         QTimer::singleShot(0, &w, [&] {
             if (auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("ImportProgress"))) {
+                QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
                 QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
                 cancelled = true;
             }
         });
         QTest::mouseClick(w.LoadButton, Qt::LeftButton);
         QVERIFY(cancelled);
+        QCOMPARE(otherClicks, 0);
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
+        QCOMPARE(otherClicks, 1);
         QCOMPARE(storedCount(), before);
         QVERIFY(w.CountLabel->text().contains(QStringLiteral("отменена")));
 
