@@ -93,12 +93,15 @@ void TForm1::ChangesRefreshButtonClick()
     if (!m_dm)
         return;
     Dataset *cases = m_dm->ADOTable1;
+    if (!cases->isActive()) {
+        hideChanges();
+        return;
+    }
+    // A case being entered is stored first, as a move of the register would;
+    // if it cannot be, the register is not read and the notice stays.
+    cases->settle();
     // What arrives while the register is read is told anew afterwards.
     hideChanges();
-    if (!cases->isActive())
-        return;
-    // A case being entered is stored first, as a move of the register would.
-    cases->settle();
     const int at = cases->currentIndex();
     const QVariant key = at >= 0 ? cases->value(cases->keyField()) : QVariant();
     cases->close();

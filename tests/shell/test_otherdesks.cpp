@@ -233,6 +233,30 @@ class TestOtherDesks : public QObject
         settleWatch();
         QVERIFY(!noticeShown());
     }
+
+    // A case being typed that cannot be stored (another desk deleted it)
+    // stops «Обновить»: the desk is told why, and the notice stays for when
+    // the case is put right.
+    void refusedPendingCaseKeepsTheNotice()
+    {
+        recordFailuresIn(m_failures); // the start-up put its boxes in place
+        selectCase(11);
+        cases()->edit();
+        cases()->setValue("ФИО_больного", "Иванов И. И.");
+        m_db->exec("DELETE FROM T WHERE Код_записи = 11");
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(), 10000);
+        form()->ChangesRefreshButton->click();
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY2(m_failures.first().contains(QStringLiteral("удалена другим пользователем")),
+                 qPrintable(m_failures.first()));
+        m_failures.clear();
+        QVERIFY(noticeShown());
+        QCOMPARE(noticeText(), told(1));
+        cases()->cancel();
+        form()->ChangesRefreshButton->click();
+        QVERIFY(!noticeShown());
+        QCOMPARE(shownCases(), QStringList({"10 Сидоров Семён", "12 Петров Пётр"}));
+    }
 };
 
 QTEST_MAIN(TestOtherDesks)
