@@ -443,9 +443,12 @@ void grantDeskRights(QSqlDatabase &db, const QString &role)
     execute(db, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, who));
     execute(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(tables, who));
     // The journal is written by its triggers' function, which runs as the
-    // owner: a desk reads it and nothing more.
-    execute(db, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(journalTable(), who));
-    execute(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(journalTable(), who));
+    // owner: a desk reads it and nothing more. A database made before it has
+    // none until it is upgraded, which grants the same to the desks then.
+    if (existingNames(db).contains(foldedName(journalTable()))) {
+        execute(db, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(journalTable(), who));
+        execute(db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(journalTable(), who));
+    }
     if (!sequences.isEmpty())
         execute(db, QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2")
                         .arg(sequences.join(QStringLiteral(", ")), who));

@@ -273,6 +273,31 @@ class TestJournal : public QObject
         QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
     }
 
+    // A desk granted its rights on a server database made before the
+    // journal gets them, for the tables there are.
+    void deskRightsWithoutTheJournal()
+    {
+        if (TestDb::chosenBackend() != TestDb::Backend::PostgreSQL)
+            QSKIP("roles are the server's");
+        TestDb db;
+        dropJournal(db);
+        const QString password = TestDb::generatePassword();
+        const QString role = db.createRole(QStringLiteral("desk"), password);
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("desk3"));
+        c.setDatabaseName(db.dsn());
+        c.setUserName(role);
+        c.setPassword(password);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        {
+            QSqlQuery q(c);
+            QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*) FROM T")) && q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toInt(), int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt()));
+        }
+        c.close();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("desk3"));
+    }
+
     // A database made before the journal gets it from toxbase-dbtool
     // --upgrade, its data kept; a second run changes nothing.
     void upgradeAddsTheJournal()
