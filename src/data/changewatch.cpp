@@ -78,6 +78,7 @@ bool ChangeWatch::watchSqlite(const QString &connectionName)
     stop();
     m_sqliteConnection = connectionName;
     m_dataVersion = QVariant();
+    m_journalSeen = -1;
     m_poll = new QTimer(this);
     m_poll->setInterval(SqlitePollMs);
     connect(m_poll, &QTimer::timeout, this, &ChangeWatch::pollSqlite);
@@ -104,6 +105,7 @@ void ChangeWatch::stop()
     m_poll = nullptr;
     m_sqliteConnection.clear();
     m_dataVersion = QVariant();
+    m_journalSeen = -1;
 }
 
 void ChangeWatch::reset()
@@ -177,8 +179,33 @@ void ChangeWatch::pollSqlite()
         return;
     const QVariant version = q.value(0);
     q.finish();
-    const bool moved = m_dataVersion.isValid() && version != m_dataVersion;
+    bool moved = m_dataVersion.isValid() && version != m_dataVersion;
+    // The version moves with any write of another connection; the journal
+    // tells whether it was to a watched table. Our own rows since the last
+    // poll are among those looked at, which at worst tells a change of
+    // another table made in the same second. A file without the journal
+    // tells every change.
+    qint64 journalLast = -1;
+    if (q.exec(QStringLiteral("SELECT max(Код_записи) FROM журнал_изменений")) && q.next())
+        journalLast = q.value(0).isNull() ? 0 : q.value(0).toLongLong();
+    q.finish();
+    if (moved && journalLast >= 0 && m_journalSeen >= 0 && !m_tables.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < m_tables.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery w(db);
+        w.setForwardOnly(true);
+        w.prepare(QStringLiteral("SELECT 1 FROM журнал_изменений WHERE Код_записи > ? AND Код_записи <= ? "
+                                 "AND таблица IN (%1) LIMIT 1")
+                      .arg(marks.join(u',')));
+        w.addBindValue(m_journalSeen);
+        w.addBindValue(journalLast);
+        for (const QString &t : std::as_const(m_tables))
+            w.addBindValue(t);
+        moved = w.exec() ? w.next() : true;
+    }
     m_dataVersion = version;
+    m_journalSeen = journalLast;
     if (moved)
         add(1);
 }

@@ -76,6 +76,7 @@ class ChangeWatch : public QObject
     QTimer *m_poll = nullptr;
     QString m_sqliteConnection;
     QVariant m_dataVersion;
+    qint64 m_journalSeen = -1; // the last journal row at the last poll; -1 without a journal
     int m_count = 0;
     QString m_error;
 };

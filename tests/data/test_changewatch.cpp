@@ -41,6 +41,38 @@ class TestChangeWatch : public QObject
         m_db.reset();
     }
 
+    // Only changes of the watched tables are told: another desk's work in
+    // the warehouse is not a change of the register. A file without the
+    // journal tells every change, as it cannot know which.
+    void otherTablesAreNotTold()
+    {
+        m_db->exec("UPDATE склад SET Номер_документа = 'N-1' WHERE Код_записи = (SELECT MIN(Код_записи) FROM склад)");
+        m_db->exec("INSERT INTO adres (Лечебное_учреждение) VALUES ('ЦРБ')");
+        settle();
+        QCOMPARE(watch()->count(), 0);
+        m_db->exec("UPDATE T SET ФИО_больного = 'Б' WHERE Код_записи = (SELECT MIN(Код_записи) FROM T)");
+        QTRY_COMPARE_WITH_TIMEOUT(watch()->count(), 1, 10000);
+        if (m_db->isPostgres())
+            return;
+        // A file made before the journal.
+        QStringList triggers;
+        {
+            TestConnection c(*m_db);
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+            while (q.next())
+                triggers << q.value(0).toString();
+        }
+        QVERIFY(!triggers.isEmpty());
+        for (const QString &t : triggers)
+            m_db->exec(QStringLiteral("DROP TRIGGER %1").arg(t));
+        m_db->exec("DROP TABLE журнал_изменений");
+        settle();
+        watch()->reset();
+        m_db->exec("INSERT INTO adres (Лечебное_учреждение) VALUES ('ЦРБ 2')");
+        QTRY_COMPARE_WITH_TIMEOUT(watch()->count(), 1, 10000);
+    }
+
     // Closing stops the watch; the next login starts it again.
     void closeStopsLoginStarts()
     {
