@@ -61,8 +61,8 @@ QString groupedName(const QString &column)
     for (const auto &[from, to] : replaced)
         e = QStringLiteral("replace(%1, '%2', '%3')")
                 .arg(e, QString::fromUtf16(from), QString::fromUtf16(to));
-    // Each pass halves a run of blanks: six take one of up to 64 to one.
-    for (int pass = 0; pass < 6; ++pass)
+    // Each pass halves a run of blanks: four take one of up to 16 to one.
+    for (int pass = 0; pass < 4; ++pass)
         e = QStringLiteral("replace(%1, '  ', ' ')").arg(e);
     return QStringLiteral("trim(%1)").arg(e);
 }
