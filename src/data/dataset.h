@@ -256,6 +256,8 @@ class Dataset : public QObject
     // From the table's primary key, as the catalogue gives it (looked up
     // when `pk` is null).
     void detectKey(const QSqlIndex *pk = nullptr);
+    // close() without settling details first.
+    void discard();
     void setState(DatasetState s);
     void setCurrent(int index, bool bof, bool eof);
     bool beginMove();

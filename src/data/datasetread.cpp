@@ -208,6 +208,13 @@ void Dataset::close()
     // Our own pending change goes; a detail's is settled while it still
     // knows the row it belongs to, and a refused post keeps us open.
     settleDetails();
+    discard();
+}
+
+void Dataset::discard()
+{
+    if (!isActive())
+        return;
     m_viewStale = false;
     endReading();
     forget(this);

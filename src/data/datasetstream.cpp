@@ -171,11 +171,11 @@ bool Dataset::readMore(bool wait)
         failure = m_stream->failure;
     }
     if (!failure.isEmpty()) {
-        // What was read is not the result: nothing of it stays shown.
+        // What was read is not the result: nothing of it stays shown, and
+        // nothing stays open. A detail's row being typed is not stored on
+        // the way (it keeps it), since its post could fail and keep us open.
         const QString sql = m_stream->sql;
-        m_viewStale = false;
-        endReading();
-        close();
+        discard();
         throw m_connection->failure(failure, sql);
     }
     endReading();

@@ -789,6 +789,52 @@ class TestPartRead : public QObject
         QVERIFY(!again.isReading());
         QCOMPARE(again.recordCount(), 5000);
     }
+
+    // A result whose reading fails part way is closed, whatever a detail of
+    // it holds: a detail's row being typed that cannot be stored neither
+    // keeps the rows read so far open as if they were all, nor hides the
+    // read's own message.
+    void readingFailureClosesTheMasterOverAPendingDetail()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        // More rows than the server's driver fetches from its cursor at once.
+        db.exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 3000) "
+                               "INSERT INTO diagnoz (ID, Название) SELECT n, 'Диагноз ' || n FROM g"));
+        db.exec(QStringLiteral("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного) VALUES (1, 1, 'Иванов')"));
+        db.advanceKeys();
+        Connection conn(QStringLiteral("ADOConnection1"));
+        conn.setConnectionString(TDataModule2::ConnectionString);
+        conn.openWith(QString(), QString());
+        ReadScheduler::setRows(FirstRows, BatchRows);
+        ReadScheduler &scheduler = ReadScheduler::instance();
+        scheduler.setBackground(false);
+        QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
+        // Past the first parts every row fails: the database's own error
+        // (an integer out of range), not folded away before the rows come.
+        Dataset master(Dataset::Kind::Query, QStringLiteral("Диагнозы"), &conn);
+        master.addSql(QStringLiteral("SELECT ID, Название, CASE WHEN ID > 2500 THEN abs(ID - ID - 9223372036854775807 - 1) "
+                                     "END AS x FROM diagnoz ORDER BY ID"));
+        DataSource source(QStringLiteral("DataSource20"));
+        source.setDataset(&master);
+        Dataset detail(Dataset::Kind::Table, QStringLiteral("Случаи"), &conn);
+        detail.setTableName(QStringLiteral("T"));
+        detail.setMasterLink(&source, QStringLiteral("Код_болезни"), QStringLiteral("ID"));
+        master.open();
+        detail.open();
+        QVERIFY(master.isReading());
+        QCOMPARE(detail.recordCount(), 1);
+        detail.edit();
+        detail.setValue(QStringLiteral("ФИО_больного"), QStringLiteral("Иванов И."));
+        db.exec(QStringLiteral("DELETE FROM T WHERE Код_записи = 1")); // the post will be refused
+        scheduler.setBackground(true);
+        QTRY_VERIFY(!master.isActive());
+        scheduler.setBackground(false);
+        QCOMPARE(failed.count(), 1);
+        const QString told = failed.first().first().toString();
+        QVERIFY2(!told.contains(QStringLiteral("удалена другим пользователем")), qPrintable(told));
+        QVERIFY(!told.isEmpty());
+        detail.cancel();
+    }
 };
 
 QTEST_MAIN(TestPartRead)
