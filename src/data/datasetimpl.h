@@ -138,6 +138,8 @@ struct Dataset::Stream {
     // Waits for a part and takes it, or (not waiting) takes every part ready:
     // what a wait brings is the same however far the fetching got.
     std::vector<std::vector<QByteArray>> take(bool wait);
+    // Puts parts taken and not used back at the front, from `from` on.
+    void giveBack(std::vector<std::vector<QByteArray>> &parts, size_t from);
     bool done();
 
   private:

@@ -144,6 +144,16 @@ std::vector<std::vector<QByteArray>> Dataset::Stream::take(bool wait)
     return parts;
 }
 
+void Dataset::Stream::giveBack(std::vector<std::vector<QByteArray>> &parts, size_t from)
+{
+    {
+        const std::lock_guard lock(mutex);
+        for (size_t i = parts.size(); i-- > from;)
+            ready.push_front(std::move(parts[i]));
+    }
+    changed.notify_all();
+}
+
 bool Dataset::Stream::done()
 {
     const std::lock_guard lock(mutex);
@@ -157,11 +167,21 @@ bool Dataset::readMore(bool wait)
     std::vector<std::vector<QByteArray>> parts = m_stream->take(wait);
     if (!parts.empty())
         m_stream->sharing.lookAgain();
-    for (std::vector<QByteArray> &part : parts) {
-        for (QByteArray &row : part)
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (QByteArray &row : parts[i])
             if (const QByteArray *held = m_stream->sharing.find(row))
                 row = *held;
-        appendRead(part);
+        try {
+            appendRead(parts[i]);
+        } catch (...) {
+            // A control told of the rows failed: the parts not yet taken go
+            // back, or the result would lack them and go on as if whole.
+            if (m_stream)
+                m_stream->giveBack(parts, i + 1);
+            throw;
+        }
+        if (!m_stream)
+            return false; // closed by someone told of the rows
     }
     if (!m_stream->done())
         return true;

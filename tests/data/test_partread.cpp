@@ -790,6 +790,49 @@ class TestPartRead : public QObject
         QCOMPARE(again.recordCount(), 5000);
     }
 
+    // A control that fails as it is told of rows read in the background
+    // loses none of them: the result read on after it is whole.
+    void failureOfAControlLosesNoRows()
+    {
+        TestDb db(TestDb::Fill::Empty);
+        db.exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 300) "
+                               "INSERT INTO diagnoz (ID, Название) SELECT n, 'Диагноз ' || n FROM g"));
+        Connection conn(QStringLiteral("ADOConnection1"));
+        conn.setConnectionString(TDataModule2::ConnectionString);
+        conn.openWith(QString(), QString());
+        ReadScheduler::setRows(FirstRows, BatchRows);
+        ReadScheduler &scheduler = ReadScheduler::instance();
+        scheduler.setBackground(false);
+        QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
+        Dataset ds(Dataset::Kind::Table, QStringLiteral("Диагнозы"), &conn);
+        ds.setTableName(QStringLiteral("diagnoz"));
+        ds.open();
+        QVERIFY(ds.isReading());
+        bool thrown = false;
+        const QMetaObject::Connection c = connect(&ds, &Dataset::rowsAppended, &ds, [&](int, int) {
+            if (!thrown && ds.rowsAvailable() > 3 * BatchRows) {
+                thrown = true;
+                throw DatasetError(QStringLiteral("Сетка"), QStringLiteral("сбой сетки"));
+            }
+        });
+        // Every part ready at once, so that one reading takes several.
+        QTest::qWait(200);
+        scheduler.setBackground(true);
+        QTRY_VERIFY(thrown);
+        QTRY_COMPARE(failed.count(), 1);
+        disconnect(c);
+        ds.readAll();
+        QCOMPARE(ds.recordCount(), 300);
+        QList<int> keys;
+        for (ds.first(); !ds.eof(); ds.next())
+            keys << ds.value(QStringLiteral("ID")).toInt();
+        QList<int> all;
+        for (int i = 1; i <= 300; ++i)
+            all << i;
+        QCOMPARE(keys, all);
+        scheduler.setBackground(false);
+    }
+
     // A result whose reading fails part way is closed, whatever a detail of
     // it holds: a detail's row being typed that cannot be stored neither
     // keeps the rows read so far open as if they were all, nor hides the
