@@ -67,11 +67,12 @@ void Dataset::open()
     m_lateRows.clear();
     m_readCount = 0;
     m_masterSeenOpen = false;
-    // First on a reader of its own, kept open for the rest of the rows. A
-    // statement the reader refuses (one that would write, or wrong) has done
-    // nothing there and runs on the main connection, which tells what is wrong.
+    // First on a reader of its own, kept open for the rest of the rows; only
+    // a statement that asks for rows goes there. A statement the reader
+    // refuses (one that would write, or wrong) has done nothing there and
+    // runs on the main connection, which tells what is wrong.
     std::unique_ptr<Stream> stream;
-    if (ReaderLease lease = m_connection->reader()) {
+    if (ReaderLease lease = SqlDialect::asksOnlyForRows(rewritten) ? m_connection->reader() : ReaderLease()) {
         stream = std::make_unique<Stream>(this);
         blockfetch::Outcome o = blockfetch::Outcome::Unsuitable;
         try {

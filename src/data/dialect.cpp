@@ -480,3 +480,58 @@ QString PostgresDialect::rewriteWord(QStringView word) const
         return QStringLiteral("ILIKE");
     return word.toString();
 }
+
+bool SqlDialect::asksOnlyForRows(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    const auto skipBlanksAndComments = [&] {
+        for (;;) {
+            while (i < n && (sql[i].isSpace() || sql[i] == u'('))
+                ++i;
+            if (i + 1 < n && sql[i] == u'-' && sql[i + 1] == u'-') {
+                while (i < n && sql[i] != u'\n')
+                    ++i;
+            } else if (i + 1 < n && sql[i] == u'/' && sql[i + 1] == u'*') {
+                const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+                i = end < 0 ? n : end + 2;
+            } else {
+                return;
+            }
+        }
+    };
+    skipBlanksAndComments();
+    qsizetype w = i;
+    while (w < n && sql[w].isLetter())
+        ++w;
+    const QString first = sql.mid(i, w - i).toLower();
+    if (first != u"select" && first != u"with" && first != u"values" && first != u"table")
+        return false;
+    // No second statement after a semicolon.
+    for (i = w; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return false;
+            i = end + 1; // a doubled quote is two quoted parts in a row
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u';') {
+            ++i;
+            skipBlanksAndComments();
+            while (i < n && sql[i] == u';') {
+                ++i;
+                skipBlanksAndComments();
+            }
+            return i >= n;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}

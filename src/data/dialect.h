@@ -50,6 +50,13 @@ class SqlDialect
     // half (the PostgreSQL driver then swallows the next code unit, which can
     // undo a doubled quote).
     static qsizetype firstUncarriableUnit(QStringView text);
+    // Whether a statement only asks for rows: one statement beginning with
+    // SELECT, WITH, VALUES or TABLE (after blanks, comments and parentheses).
+    // Only such a statement is read on a reader. Anything else would run there
+    // as well as on the main connection; a SET would then stay on the server's
+    // reader, which every window of the desk reads through. Whatever this cannot
+    // tell goes to the main connection, where it runs once as it always did.
+    static bool asksOnlyForRows(const QString &sql);
     // That code unit for a message: "нулевой символ (U+0000)", ...
     static QString describeUncarriable(QChar unit);
 

@@ -686,6 +686,27 @@ class TestDataset : public QObject
         QCOMPARE(ds->value("Код_записи").toInt(), 10);
     }
 
+    // A statement that asks for no rows runs once, on the desk's own
+    // connection: a SET stays off the server's reader, which every window
+    // of the desk reads through.
+    void statementWithoutRowsRunsOnTheDesksConnection()
+    {
+        if (!onPostgres())
+            QSKIP("SQLite reads each result on a reader of its own, closed after it");
+        fillSmall();
+        auto path = query("ADOQuery9", "SELECT current_setting('search_path') AS p");
+        path->open();
+        const QString before = path->value("p").toString();
+        path->close();
+        auto set = query("ADOQuery8", "SET search_path TO pg_catalog, public");
+        QCOMPARE(errorOf([&] { set->open(); }), QString("ADOQuery8: CommandText does not return a result set"));
+        path->open();
+        QCOMPARE(path->value("p").toString(), before);
+        QSqlQuery q(m_conn->database());
+        QVERIFY(q.exec("SHOW search_path") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("pg_catalog, public"));
+    }
+
     void conflictingPostRefused()
     {
         fillSmall();

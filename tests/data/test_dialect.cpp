@@ -45,6 +45,37 @@ class TestDialect : public QObject
         d.setTextFoldingFault(QString());
         QCOMPARE(d.statementTextFault(sql), QString());
     }
+    // Which statements are read on a reader: one statement asking for rows.
+    void asksOnlyForRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("select") << "SELECT * FROM T" << true;
+        QTest::newRow("lower case, a semicolon") << "select 1;" << true;
+        QTest::newRow("in parentheses") << "  (SELECT 1)" << true;
+        QTest::newRow("after comments") << "/* a note; */ -- and one more\n WITH a AS (SELECT 1) SELECT * FROM a"
+                                        << true;
+        QTest::newRow("values") << "VALUES (1)" << true;
+        QTest::newRow("a semicolon in a text") << "SELECT ';' AS p ;  " << true;
+        QTest::newRow("a semicolon in a name") << "SELECT 1 AS \"a;b\"" << true;
+        QTest::newRow("a doubled quote") << "SELECT 'it''s; here'" << true;
+        QTest::newRow("a semicolon in a comment at the end") << "SELECT 1 -- ; SET x = 1" << true;
+        QTest::newRow("set") << "SET search_path TO pg_catalog" << false;
+        QTest::newRow("pragma") << "PRAGMA table_info(T)" << false;
+        QTest::newRow("update") << "UPDATE T SET часть = 'а'" << false;
+        QTest::newRow("a second statement") << "SELECT 1; SET search_path TO pg_catalog" << false;
+        QTest::newRow("a text left open") << "SELECT 'x" << false;
+        QTest::newRow("selected as a word part") << "SELECTED" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("explain") << "EXPLAIN SELECT 1" << false;
+    }
+    void asksOnlyForRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, rows);
+        QCOMPARE(SqlDialect::asksOnlyForRows(sql), rows);
+    }
+
     void postgres_data()
     {
         QTest::addColumn<QString>("in");
