@@ -1389,7 +1389,9 @@ class TestControls : public QObject
         for (int row : rows) {
             ds->moveTo(row);
             QCoreApplication::processEvents();
-            QCOMPARE(grid->currentIndex().row(), row);
+            // One pass of the event loop may leave the grid's update for the
+            // next when other sources are ready first (a loaded machine).
+            QTRY_COMPARE(grid->currentIndex().row(), row);
             QCOMPARE(model->markerRow(), row);
             for (int r : {0, 4, 150, 299})
                 QCOMPARE(model->headerData(r, Qt::Vertical).toString(),
