@@ -305,6 +305,7 @@ void CaseImportWindow::LoadButtonClick()
     // be rolled back with the import, or commit it half done.
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
+    progress.setMinimumWidth(360); // room for its title in the window's frame
     // Shown before the transaction begins, so that the other windows are
     // shut out from its first row.
     progress.show();
