@@ -28,15 +28,20 @@ QString timeText(const QVariant &v)
 
 } // namespace
 
-QList<Entry> read(QSqlDatabase db, const Filter &filter, int limit)
+Statement statement(const Filter &filter, int limit)
 {
     QStringList where;
     QVariantList binds;
+    const bool oneRow = filter.key.isValid() && !filter.key.isNull();
     if (!filter.table.isEmpty()) {
-        where << QStringLiteral("таблица = ?");
+        // A row's history goes by the index of table and key. A whole table's
+        // newest entries are read backwards from the newest entry: by the
+        // index, SQLite would sort every entry of the table first, seconds
+        // for the register's millions.
+        where << (oneRow ? QStringLiteral("таблица = ?") : QStringLiteral("таблица || '' = ?"));
         binds << filter.table;
     }
-    if (filter.key.isValid() && !filter.key.isNull()) {
+    if (oneRow) {
         where << QStringLiteral("ключ = ?");
         binds << filter.key.toLongLong();
     }
@@ -59,11 +64,17 @@ QList<Entry> read(QSqlDatabase db, const Filter &filter, int limit)
                  where.isEmpty() ? QString()
                                  : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
                  QString::number(limit));
+    return {sql, binds};
+}
+
+QList<Entry> read(QSqlDatabase db, const Filter &filter, int limit)
+{
+    const Statement st = statement(filter, limit);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(st.sql))
         failed(q);
-    for (const QVariant &v : binds)
+    for (const QVariant &v : st.binds)
         q.addBindValue(v);
     if (!q.exec())
         failed(q);

@@ -34,6 +34,13 @@ struct Filter {
 // the database's message.
 QList<Entry> read(QSqlDatabase db, const Filter &filter, int limit);
 
+// The statement read() runs, with its values to bind.
+struct Statement {
+    QString sql;
+    QVariantList binds;
+};
+Statement statement(const Filter &filter, int limit);
+
 // The users the journal names, sorted.
 QStringList users(QSqlDatabase db);
 

@@ -408,6 +408,39 @@ class TestJournal : public QObject
     }
 
     // The journal window's filters and its CSV file.
+    // A table's newest entries are read back from the newest entry, not
+    // sorted from all of the table's (seconds for the register's millions);
+    // a row's history goes by the index.
+    void readsWithoutSortingTheWholeTable()
+    {
+        TestDb db;
+        if (db.isPostgres())
+            QSKIP("the server's planner weighs the rows it counted");
+        TestConnection c(db);
+        const auto plan = [&](const journal::Filter &f) {
+            const journal::Statement st = journal::statement(f, 10000);
+            QSqlQuery q(c.db());
+            q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql);
+            for (const QVariant &v : st.binds)
+                q.addBindValue(v);
+            if (!q.exec())
+                return QStringLiteral("failed: ") + q.lastError().text();
+            QStringList rows;
+            while (q.next())
+                rows << q.value(3).toString();
+            return rows.join(u'\n');
+        };
+        journal::Filter table;
+        table.table = QStringLiteral("T");
+        const QString whole = plan(table);
+        QVERIFY2(!whole.contains(QStringLiteral("TEMP B-TREE")) && !whole.startsWith(QStringLiteral("failed")),
+                 qPrintable(whole));
+        journal::Filter row = table;
+        row.key = 5;
+        const QString one = plan(row);
+        QVERIFY2(one.contains(QStringLiteral("zhurnal_zapis")), qPrintable(one));
+    }
+
     void journalWindowFilters_data()
     {
         QTest::addColumn<QString>("table");
