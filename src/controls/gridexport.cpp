@@ -3,16 +3,15 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dbgrid.h"
+#include "documentsfolder.h"
 #include "errors.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTableView>
 #include <algorithm>
 #include <set>
@@ -286,8 +285,7 @@ QString saveFolder()
 {
     if (!lastSaveFolder().isEmpty())
         return lastSaveFolder();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return documentsFolder();
 }
 
 void rememberSaveFolder(const QString &savedPath)

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "datamodule2.h"
 #include "dataset.h"
+#include "documentsfolder.h"
 #include "duplicatecase.h"
 #include "errors.h"
 #include "guard.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -19,7 +19,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -131,11 +130,7 @@ void CaseImportWindow::OpenButtonClick()
     // The first file is looked for where the user keeps documents, as in the
     // program's other file windows, not in whatever folder it was started
     // from; the next one where the last one was.
-    QString folder = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
-    if (folder.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }
+    const QString folder = m_path.isEmpty() ? documentsFolder() : QFileInfo(m_path).absolutePath();
     const QString path = m_askFileName(this, QStringLiteral("Импорт случаев"), folder,
                                        QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)"), false);
     if (!path.isEmpty())

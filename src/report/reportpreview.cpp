@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "documentsfolder.h"
 #include "guard.h"
 #include "reportprinter.h"
 #include "reportrenderer.h"
@@ -7,7 +8,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,7 +18,6 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -337,8 +336,7 @@ QString ReportPreview::fileFolder()
 {
     if (!lastFileFolder().isEmpty())
         return lastFileFolder();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return documentsFolder();
 }
 
 void ReportPreview::setLastFileFolder(const QString &folder)

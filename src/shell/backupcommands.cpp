@@ -2,10 +2,10 @@
 
 #include "databasebackup.h"
 #include "datamodule2.h"
+#include "documentsfolder.h"
 #include "errordisplay.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
 #include <memory>
 
 namespace
@@ -69,8 +68,7 @@ QString BackupCommands::copyFolder()
     const QString last = settings()->value(FolderKey).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return documentsFolder();
 }
 
 void BackupCommands::rememberCopyFolder(const QString &copy)
