@@ -588,6 +588,22 @@ const std::map<QString, Scenario> &scenarios()
     return all;
 }
 
+// A desk's connection logged in, with results read in parts.
+void logInReadingInParts(Connection &conn)
+{
+    conn.setConnectionString(TDataModule2::ConnectionString);
+    conn.openWith(QString(), QString());
+    ReadScheduler::setRows(FirstRows, BatchRows);
+}
+
+// Diagnoses 1 to n, in one statement.
+void fillDiagnoses(const TestDb &db, int n)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < %1) "
+                           "INSERT INTO diagnoz (ID, Название) SELECT n, 'Диагноз ' || n FROM g")
+                .arg(n));
+}
+
 } // namespace
 
 class TestPartRead : public QObject
@@ -654,9 +670,7 @@ class TestPartRead : public QObject
         TestDb db(TestDb::Fill::Empty);
         fill(db);
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
-        ReadScheduler::setRows(FirstRows, BatchRows);
+        logInReadingInParts(conn);
         Dataset before(Dataset::Kind::Table, QStringLiteral("До входа"), &conn);
         before.setTableName(QStringLiteral("T"));
         before.open();
@@ -680,10 +694,8 @@ class TestPartRead : public QObject
         TestDb db(TestDb::Fill::Empty);
         fill(db);
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
+        logInReadingInParts(conn);
         ReadScheduler &scheduler = ReadScheduler::instance();
-        ReadScheduler::setRows(FirstRows, BatchRows);
         Dataset ds(Dataset::Kind::Table, QStringLiteral("Регистр"), &conn);
         ds.setTableName(QStringLiteral("T"));
         DataSource source(QStringLiteral("DataSource20"));
@@ -730,9 +742,7 @@ class TestPartRead : public QObject
         TestDb db(TestDb::Fill::Empty);
         fill(db);
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
-        ReadScheduler::setRows(FirstRows, BatchRows);
+        logInReadingInParts(conn);
         Dataset ds(Dataset::Kind::Table, QStringLiteral("Регистр"), &conn);
         ds.setTableName(QStringLiteral("T"));
         ds.open();
@@ -764,9 +774,7 @@ class TestPartRead : public QObject
         db.exec(QStringLiteral("INSERT INTO diagnoz (Название) SELECT 'Диагноз ' || g FROM "
                                "generate_series(1, 5000) AS g"));
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
-        ReadScheduler::setRows(FirstRows, BatchRows);
+        logInReadingInParts(conn);
         ReadScheduler &scheduler = ReadScheduler::instance();
         QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
         Dataset ds(Dataset::Kind::Table, QStringLiteral("Диагнозы"), &conn);
@@ -795,12 +803,9 @@ class TestPartRead : public QObject
     void failureOfAControlLosesNoRows()
     {
         TestDb db(TestDb::Fill::Empty);
-        db.exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 300) "
-                               "INSERT INTO diagnoz (ID, Название) SELECT n, 'Диагноз ' || n FROM g"));
+        fillDiagnoses(db, 300);
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
-        ReadScheduler::setRows(FirstRows, BatchRows);
+        logInReadingInParts(conn);
         ReadScheduler &scheduler = ReadScheduler::instance();
         scheduler.setBackground(false);
         QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
@@ -841,14 +846,11 @@ class TestPartRead : public QObject
     {
         TestDb db(TestDb::Fill::Empty);
         // More rows than the server's driver fetches from its cursor at once.
-        db.exec(QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 3000) "
-                               "INSERT INTO diagnoz (ID, Название) SELECT n, 'Диагноз ' || n FROM g"));
+        fillDiagnoses(db, 3000);
         db.exec(QStringLiteral("INSERT INTO T (Код_записи, Код_болезни, ФИО_больного) VALUES (1, 1, 'Иванов')"));
         db.advanceKeys();
         Connection conn(QStringLiteral("ADOConnection1"));
-        conn.setConnectionString(TDataModule2::ConnectionString);
-        conn.openWith(QString(), QString());
-        ReadScheduler::setRows(FirstRows, BatchRows);
+        logInReadingInParts(conn);
         ReadScheduler &scheduler = ReadScheduler::instance();
         scheduler.setBackground(false);
         QSignalSpy failed(&scheduler, &ReadScheduler::readFailed);
