@@ -448,6 +448,14 @@ QList<int> Import::storedFields() const
     return list;
 }
 
+bool Import::loadsDiagnosis() const
+{
+    for (int f : m_mapping)
+        if (f >= 0 && fields()[f].name == DiagnosisField)
+            return true;
+    return false;
+}
+
 bool Import::store(Connection *connection, const std::function<bool(int stored)> &keepGoing) const
 {
     const QList<int> stored = storedFields();

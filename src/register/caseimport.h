@@ -82,6 +82,8 @@ class Import
     void setField(int column, int field);
     // Whether any column goes into a field.
     bool loadsAnyField() const { return !storedFields().isEmpty(); }
+    // Whether a column goes into Код_болезни, by which the main window lists cases.
+    bool loadsDiagnosis() const;
 
     // Checks every cell of every record against the field its column goes
     // into; the diagnosis by key or name, from diagnoz. Throws DatabaseError.

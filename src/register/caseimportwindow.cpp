@@ -272,13 +272,7 @@ void CaseImportWindow::showCounts(const QString &after)
     } else {
         // The main window lists cases by diagnosis: cases stored without
         // one are kept but shown nowhere there.
-        const QList<caseimport::Field> &fields = caseimport::fields();
-        bool diagnosis = false;
-        for (int c = 0; c < m_import.columnCount(); ++c) {
-            const int f = m_import.fieldOf(c);
-            diagnosis = diagnosis || (f >= 0 && fields[f].name == u"Код_болезни");
-        }
-        if (!diagnosis)
+        if (!m_import.loadsDiagnosis())
             text += QStringLiteral(" Ни один столбец не загружается в поле Код_болезни: случаи без диагноза "
                                    "не будут видны в главном окне, их покажет «Проверка данных».");
     }
