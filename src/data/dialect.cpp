@@ -192,6 +192,28 @@ QString SqlDialect::describeUncarriable(QChar unit)
 
 namespace
 {
+// Where the quoted text, quoted name or comment that begins at `i` ends (the
+// index after it); `i` itself when none begins there, -1 for a quote left
+// open. A doubled quote closes and opens again: the same text goes on.
+qsizetype pastQuoteOrComment(QStringView sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+        const qsizetype j = sql.indexOf(c, i + 1);
+        return j < 0 ? -1 : j + 1;
+    }
+    if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+        const qsizetype j = sql.indexOf(u'\n', i);
+        return j < 0 ? n : j;
+    }
+    if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+        const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+        return j < 0 ? n : j + 2;
+    }
+    return i;
+}
+
 // The first of LIKE, lower and upper that `sql` uses as a word outside its
 // quoted texts, names and comments; empty if none.
 QString firstFoldingWord(QStringView sql)
@@ -200,16 +222,8 @@ QString firstFoldingWord(QStringView sql)
     auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote closes and opens again: the same text goes on.
-            qsizetype j = sql.indexOf(c, i + 1);
-            i = j < 0 ? n : j + 1;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype j = sql.indexOf(u'\n', i);
-            i = j < 0 ? n : j;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
+        if (const qsizetype past = pastQuoteOrComment(sql, i); past != i) {
+            i = past < 0 ? n : past;
         } else if (isWordChar(c)) {
             qsizetype j = i + 1;
             while (j < n && isWordChar(sql[j]))
@@ -489,15 +503,12 @@ bool SqlDialect::asksOnlyForRows(const QString &sql)
         for (;;) {
             while (i < n && (sql[i].isSpace() || sql[i] == u'('))
                 ++i;
-            if (i + 1 < n && sql[i] == u'-' && sql[i + 1] == u'-') {
-                while (i < n && sql[i] != u'\n')
-                    ++i;
-            } else if (i + 1 < n && sql[i] == u'/' && sql[i + 1] == u'*') {
-                const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-                i = end < 0 ? n : end + 2;
-            } else {
+            if (i >= n || sql[i] == u'\'' || sql[i] == u'"')
                 return;
-            }
+            const qsizetype past = pastQuoteOrComment(sql, i);
+            if (past == i)
+                return;
+            i = past;
         }
     };
     skipBlanksAndComments();
@@ -509,19 +520,12 @@ bool SqlDialect::asksOnlyForRows(const QString &sql)
         return false;
     // No second statement after a semicolon.
     for (i = w; i < n;) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = sql.indexOf(c, i + 1);
-            if (end < 0)
-                return false;
-            i = end + 1; // a doubled quote is two quoted parts in a row
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u';') {
+        const qsizetype past = pastQuoteOrComment(sql, i);
+        if (past < 0)
+            return false;
+        if (past != i) {
+            i = past;
+        } else if (sql[i] == u';') {
             ++i;
             skipBlanksAndComments();
             while (i < n && sql[i] == u';') {
