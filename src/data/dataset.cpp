@@ -417,6 +417,26 @@ QVariant Dataset::rowValue(int index, int field) const
     return heldValue(m_view[index], field);
 }
 
+int Dataset::rowWith(const QString &field, const QVariant &value) const
+{
+    const int f = isActive() ? fieldIndex(field) : -1;
+    if (f < 0 || value.isNull())
+        return -1;
+    const QString wanted = value.toString();
+    const auto find = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (rowValue(i, f).toString() == wanted)
+                return i;
+        return -1;
+    };
+    const int r = find(0, rowsAvailable());
+    if (r >= 0 || !isReading())
+        return r;
+    // Rows read now may also come in before some shown (those of a late
+    // insert stay last): all are looked at again.
+    return find(0, recordCount());
+}
+
 void Dataset::setValueAt(int field, const QVariant &v)
 {
     requireEditing();

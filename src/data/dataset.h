@@ -177,6 +177,9 @@ class Dataset : public QObject
 
     // Any shown row, for grids: the pending buffer for the current row.
     QVariant rowValue(int index, int field) const;
+    // The first shown row whose `field` reads as `value` (compared as text),
+    // or -1. Rows still unread are read only when those read hold none.
+    int rowWith(const QString &field, const QVariant &value) const;
     // The stored value of the current row, ignoring a pending change.
     QVariant storedValueAt(int field) const;
     QString rowDisplayText(int index, int field) const { return displayText(rowValue(index, field)); }

@@ -3,6 +3,7 @@
 #include "datamodule2.h"
 #include "dataset.h"
 #include "guard.h"
+#include "registercase.h"
 #include "windowplacement.h"
 
 #include <QAbstractTableModel>
@@ -65,22 +66,6 @@ class DataCheckModel : public QAbstractTableModel
   private:
     std::vector<DataCheckFinding> m_findings;
 };
-
-namespace
-{
-// The row of `ds` whose `field` holds `value`; -1 when it holds none. The
-// count is exact even while rows are still being read.
-int rowHolding(const Dataset *ds, const QString &field, const QString &value)
-{
-    const int f = ds->isActive() ? ds->fieldIndex(field) : -1;
-    if (f < 0 || value.isEmpty())
-        return -1;
-    for (int i = 0, n = ds->recordCount(); i < n; ++i)
-        if (ds->rowValue(i, f).toString() == value)
-            return i;
-    return -1;
-}
-} // namespace
 
 DataCheckWindow::DataCheckWindow(TDataModule2 *dm, QWidget *mainWindow, QWidget *parent)
     : QWidget(parent, Qt::Window), m_dm(dm), m_main(mainWindow), m_model(new DataCheckModel(this))
@@ -164,21 +149,13 @@ bool DataCheckWindow::showCase(int row)
         return false;
     const DataCheckFinding &f = all[size_t(row)];
     StatusLabel->clear();
-    Dataset *list = m_dm->ADOTable2;
-    const int d = rowHolding(list, QStringLiteral("ID"), f.diagnosis.toString());
-    // The move settles a pending case first, as every move of the list does.
-    if (d >= 0)
-        list->moveTo(d);
-    Dataset *cases = m_dm->ADOTable1;
-    const int r = d < 0 ? -1 : rowHolding(cases, QStringLiteral("Код_записи"), QString::number(f.key));
-    if (r < 0) {
+    if (!moveRegisterToCase(m_dm, f.diagnosis, f.key)) {
         StatusLabel->setText(
             QStringLiteral("Случая с кодом записи %1 нет в регистре главного окна: он не отнесён ни к "
                            "одному диагнозу из списка, или его уже нет в базе.")
                 .arg(f.key));
         return false;
     }
-    cases->moveTo(r);
     if (m_main) {
         m_main->show();
         m_main->raise();

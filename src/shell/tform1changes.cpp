@@ -12,32 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace
-{
-// The row of `ds` whose key is `key`, looked for among the rows shown
-// first; -1 when there is none.
-int rowOfKey(Dataset *ds, const QVariant &key)
-{
-    const int f = ds->fieldIndex(ds->keyField());
-    if (f < 0 || key.isNull())
-        return -1;
-    const QString wanted = key.toString();
-    const auto find = [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            if (ds->rowValue(i, f).toString() == wanted)
-                return i;
-        return -1;
-    };
-    const int shown = ds->rowsAvailable();
-    int r = find(0, shown);
-    if (r < 0 && ds->isReading()) {
-        ds->readAll();
-        r = find(shown, ds->rowsAvailable());
-    }
-    return r;
-}
-} // namespace
-
 void TForm1::buildChangesNotice(QWidget *parent)
 {
     ChangesNotice = new QFrame(parent);
@@ -106,7 +80,7 @@ void TForm1::ChangesRefreshButtonClick()
     const QVariant key = at >= 0 ? cases->value(cases->keyField()) : QVariant();
     cases->close();
     cases->open();
-    const int r = rowOfKey(cases, key);
+    const int r = cases->rowWith(cases->keyField(), key);
     if (r >= 0) {
         cases->moveTo(r);
         return;

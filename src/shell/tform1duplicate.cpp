@@ -3,6 +3,7 @@
 
 #include "datamodule2.h"
 #include "dataset.h"
+#include "registercase.h"
 #include "tform1.h"
 
 #include <QFrame>
@@ -11,19 +12,6 @@
 
 namespace
 {
-// The row of `ds` whose `field` holds `value`; -1 when it holds none.
-int rowHolding(const Dataset *ds, const QString &field, const QVariant &value)
-{
-    const int f = ds->isActive() ? ds->fieldIndex(field) : -1;
-    if (f < 0 || value.isNull())
-        return -1;
-    const QString wanted = value.toString();
-    for (int i = 0; i < ds->recordCount(); ++i)
-        if (ds->rowValue(i, f).toString() == wanted)
-            return i;
-    return -1;
-}
-
 QString duplicateText(const DuplicateCase &c)
 {
     const QString diagnosis = c.diagnosisName.isEmpty()
@@ -55,20 +43,11 @@ void TForm1::DuplicateShowButtonClick()
     if (!m_duplicate || !m_dm)
         return;
     const DuplicateCase c = *m_duplicate;
-    Dataset *list = m_dm->ADOTable2;
-    const int d = rowHolding(list, QStringLiteral("ID"), c.diagnosis);
-    // The move settles a pending case first, as every move of the list does.
-    if (d >= 0)
-        list->moveTo(d);
-    Dataset *cases = m_dm->ADOTable1;
-    const int r = d < 0 ? -1 : rowHolding(cases, QStringLiteral("Код_записи"), c.key);
-    if (r < 0) {
+    if (!moveRegisterToCase(m_dm, c.diagnosis, c.key)) {
         DuplicateLabel->setText(duplicateText(c) +
                                 QStringLiteral(" Среди записей, загруженных в регистр, его нет."));
         DuplicateShowButton->setEnabled(false);
-        return;
     }
-    cases->moveTo(r);
 }
 
 void TForm1::DuplicateCloseButtonClick()
